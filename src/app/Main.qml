@@ -1,0 +1,8 @@
+import QtQuick
+import QtQuick.Controls
+
+ApplicationWindow {
+    title: "Lakvora"
+    color: "black"
+    visible: true
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "paths.h"
+#include "value.h"
+
+#include <QCoroTask>
+
+#include <optional>
+
+namespace lakvora::store {
+
+// What a backend does; DocumentStore checks paths and shapes the operations on top of it.
+class StoreBackend {
+public:
+    enum class WriteKind {
+        Update, // the given fields only; creates a missing document
+        Set,    // replaces every field; creates a missing document
+        Create, // fails with AlreadyExists when the document exists
+    };
+
+    virtual ~StoreBackend() = default;
+
+    // The document's fields, or nothing when it does not exist. Paths arrive checked.
+    virtual QCoro::Task<std::optional<Fields>> fetch(DocumentRef doc) = 0;
+    virtual QCoro::Task<void> write(DocumentRef doc, Fields fields, WriteKind kind) = 0;
+};
+
+} // namespace lakvora::store

@@ -1,0 +1,69 @@
+#include "document_store.h"
+
+#include <QRandomGenerator>
+
+namespace lakvora::store {
+
+std::optional<Value> DocumentSnapshot::field(const QString &name) const
+{
+    auto it = m_fields.find(name);
+    if (it == m_fields.end())
+        return std::nullopt;
+    return it->second;
+}
+
+DocumentStore::DocumentStore(std::unique_ptr<StoreBackend> backend)
+    : m_backend(std::move(backend))
+{
+}
+
+DocumentStore::~DocumentStore() = default;
+
+QCoro::Task<DocumentSnapshot> DocumentStore::get(DocumentRef doc)
+{
+    doc.check();
+    std::optional<Fields> fields = co_await m_backend->fetch(doc);
+    if (!fields)
+        throw StoreError(StoreError::Code::NotFound, QStringLiteral("No document to get: ") + doc.path());
+    co_return DocumentSnapshot(doc, std::move(*fields));
+}
+
+QCoro::Task<bool> DocumentStore::exists(DocumentRef doc)
+{
+    doc.check();
+    std::optional<Fields> fields = co_await m_backend->fetch(doc);
+    co_return fields.has_value();
+}
+
+QCoro::Task<void> DocumentStore::update(DocumentRef doc, Fields fields)
+{
+    doc.check();
+    co_await m_backend->write(doc, std::move(fields), StoreBackend::WriteKind::Update);
+}
+
+QCoro::Task<void> DocumentStore::set(DocumentRef doc, Fields fields)
+{
+    doc.check();
+    co_await m_backend->write(doc, std::move(fields), StoreBackend::WriteKind::Set);
+}
+
+QCoro::Task<DocumentRef> DocumentStore::add(CollectionRef collection, Fields fields)
+{
+    collection.check();
+    DocumentRef doc = collection.doc(newDocumentId());
+    co_await m_backend->write(doc, std::move(fields), StoreBackend::WriteKind::Create);
+    co_return doc;
+}
+
+QString DocumentStore::newDocumentId()
+{
+    static constexpr char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    // QRandomGenerator::system() draws from the operating system's CSPRNG.
+    QRandomGenerator *rng = QRandomGenerator::system();
+    QString id(20, Qt::Uninitialized);
+    for (QChar &c : id)
+        c = QLatin1Char(alphabet[rng->bounded(62)]);
+    return id;
+}
+
+} // namespace lakvora::store

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "../backend.h"
+#include "../store_settings.h"
+
+#include <memory>
+#include <string>
+
+namespace grpc {
+class Channel;
+class ClientContext;
+}
+
+namespace lakvora::store {
+
+// Cloud Firestore over gRPC: BatchGetDocuments for reads, Commit for writes. Completions arrive on gRPC's
+// threads, are turned into plain values there and resume the caller on the Qt thread.
+class FirestoreBackend : public StoreBackend {
+public:
+    explicit FirestoreBackend(const StoreSettings &settings);
+    // Cancels the calls still running and waits for them before the channel goes.
+    ~FirestoreBackend() override;
+
+    QCoro::Task<std::optional<Fields>> fetch(DocumentRef doc) override;
+    QCoro::Task<void> write(DocumentRef doc, Fields fields, WriteKind kind) override;
+
+    const std::string &databaseName() const { return m_database; }
+
+    struct Calls;
+
+private:
+    void prepare(grpc::ClientContext &context) const;
+    std::string documentName(const DocumentRef &doc) const;
+
+    std::string m_database;
+    std::string m_routingHeader;
+    std::chrono::milliseconds m_deadline;
+    std::shared_ptr<grpc::Channel> m_channel;
+    struct Stub;
+    std::unique_ptr<Stub> m_stub;
+    std::shared_ptr<Calls> m_calls;
+};
+
+} // namespace lakvora::store

@@ -1,0 +1,275 @@
+#include "local_backend.h"
+
+#include "../store_error.h"
+#include "typed_json.h"
+
+#include <QCoroTimer>
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+
+#include <sqlite3.h>
+
+namespace lakvora::store {
+
+namespace {
+
+// Numbered migrations: entry i brings the schema from version i to i + 1.
+const char *const migrations[] = {
+    R"sql(
+CREATE TABLE documents (
+  collection TEXT NOT NULL,      -- path of the parent collection, such as allPlayer/demo/timePlayed
+  id         TEXT NOT NULL,
+  fields     TEXT NOT NULL,      -- the fields as typed JSON
+  created_ms INTEGER NOT NULL,   -- milliseconds since the epoch, UTC
+  updated_ms INTEGER NOT NULL,
+  PRIMARY KEY (collection, id)
+) WITHOUT ROWID;
+)sql",
+};
+
+[[noreturn]] void fail(sqlite3 *db, const QString &what, StoreError::Code code = StoreError::Code::Internal)
+{
+    throw StoreError(code, what + QStringLiteral(": ") + QString::fromUtf8(sqlite3_errmsg(db)));
+}
+
+StoreError::Code codeFor(int rc)
+{
+    switch (rc & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+    case SQLITE_CANTOPEN:
+    case SQLITE_IOERR:
+    case SQLITE_FULL: return StoreError::Code::Unavailable;
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+    case SQLITE_AUTH: return StoreError::Code::PermissionDenied;
+    case SQLITE_CONSTRAINT: return StoreError::Code::AlreadyExists;
+    default: return StoreError::Code::Internal;
+    }
+}
+
+// A prepared statement that finalises itself.
+class Statement {
+public:
+    Statement(sqlite3 *db, const char *sql)
+        : m_db(db)
+    {
+        if (sqlite3_prepare_v2(db, sql, -1, &m_stmt, nullptr) != SQLITE_OK)
+            fail(db, QStringLiteral("Embedded store query failed"));
+    }
+    ~Statement() { sqlite3_finalize(m_stmt); }
+    Statement(const Statement &) = delete;
+    Statement &operator=(const Statement &) = delete;
+
+    void bind(int i, const QString &text)
+    {
+        const QByteArray utf8 = text.toUtf8();
+        sqlite3_bind_text(m_stmt, i, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+    }
+    void bind(int i, const QByteArray &text) { sqlite3_bind_text(m_stmt, i, text.constData(), int(text.size()), SQLITE_TRANSIENT); }
+    void bind(int i, qint64 value) { sqlite3_bind_int64(m_stmt, i, value); }
+
+    // True while there is a row.
+    bool step()
+    {
+        const int rc = sqlite3_step(m_stmt);
+        if (rc == SQLITE_ROW)
+            return true;
+        if (rc == SQLITE_DONE)
+            return false;
+        throw StoreError(codeFor(rc), QStringLiteral("Embedded store: ") + QString::fromUtf8(sqlite3_errmsg(m_db)));
+    }
+    qint64 integer(int column) const { return sqlite3_column_int64(m_stmt, column); }
+    QByteArray text(int column) const
+    {
+        return QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, column)), sqlite3_column_bytes(m_stmt, column));
+    }
+
+private:
+    sqlite3 *m_db;
+    sqlite3_stmt *m_stmt = nullptr;
+};
+
+void exec(sqlite3 *db, const char *sql)
+{
+    char *message = nullptr;
+    const int rc = sqlite3_exec(db, sql, nullptr, nullptr, &message);
+    if (rc != SQLITE_OK) {
+        const QString text = QString::fromUtf8(message ? message : sqlite3_errstr(rc));
+        sqlite3_free(message);
+        throw StoreError(codeFor(rc), QStringLiteral("Embedded store: ") + text);
+    }
+}
+
+qint64 pragma(sqlite3 *db, const char *sql, const QString &path)
+{
+    sqlite3_stmt *stmt = nullptr;
+    int rc = sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
+    qint64 value = 0;
+    if (rc == SQLITE_OK) {
+        rc = sqlite3_step(stmt);
+        if (rc == SQLITE_ROW) {
+            value = sqlite3_column_int64(stmt, 0);
+            rc = SQLITE_OK;
+        }
+    }
+    sqlite3_finalize(stmt);
+    if (rc != SQLITE_OK && rc != SQLITE_DONE)
+        throw StoreError(codeFor(rc) == StoreError::Code::Unavailable ? StoreError::Code::Unavailable : StoreError::Code::InvalidArgument,
+                         QStringLiteral("Not a Lakvora store: %1: %2").arg(path, QString::fromUtf8(sqlite3_errmsg(db))));
+    return value;
+}
+
+// Undoes an open transaction unless it was committed.
+class Transaction {
+public:
+    explicit Transaction(sqlite3 *db) : m_db(db) { exec(db, "BEGIN IMMEDIATE"); }
+    ~Transaction()
+    {
+        if (!m_done)
+            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+    void commit()
+    {
+        exec(m_db, "COMMIT");
+        m_done = true;
+    }
+
+private:
+    sqlite3 *m_db;
+    bool m_done = false;
+};
+
+QString collectionOf(const DocumentRef &doc)
+{
+    return doc.parent().path();
+}
+
+} // namespace
+
+int LocalBackend::schemaVersion()
+{
+    return int(std::size(migrations));
+}
+
+std::unique_ptr<LocalBackend> LocalBackend::open(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.exists() && !QDir().mkpath(info.absolutePath()))
+        throw StoreError(StoreError::Code::Unavailable, QStringLiteral("Cannot create the folder of the embedded store: ") + info.absolutePath());
+
+    sqlite3 *db = nullptr;
+    const QByteArray file = QFile::encodeName(path);
+    const int rc = sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString message = QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+        sqlite3_close(db);
+        throw StoreError(StoreError::Code::Unavailable, QStringLiteral("Cannot open the embedded store %1: %2").arg(path, message));
+    }
+    std::unique_ptr<LocalBackend> backend(new LocalBackend(db, path));
+    sqlite3_busy_timeout(db, 5000);
+
+    // Look before writing anything: a file that is not ours must stay untouched.
+    const qint64 appId = pragma(db, "PRAGMA application_id", path);
+    const qint64 version = pragma(db, "PRAGMA user_version", path);
+    const qint64 objects = pragma(db, "SELECT count(*) FROM sqlite_schema", path);
+    const bool fresh = appId == 0 && version == 0 && objects == 0;
+    if (!fresh && appId != applicationId)
+        throw StoreError(StoreError::Code::InvalidArgument, QStringLiteral("Not a Lakvora store: %1: it is another program's database").arg(path));
+    if (version > schemaVersion())
+        throw StoreError(StoreError::Code::InvalidArgument,
+                         QStringLiteral("The embedded store %1 was written by a newer version (schema %2, this program knows %3)")
+                             .arg(path).arg(version).arg(schemaVersion()));
+
+    exec(db, "PRAGMA journal_mode=WAL");
+    // In WAL mode NORMAL stays consistent after a crash and spares an fsync per write.
+    exec(db, "PRAGMA synchronous=NORMAL");
+    if (version < schemaVersion()) {
+        Transaction transaction(db);
+        // Another process may have migrated between our look and the lock.
+        const qint64 current = pragma(db, "PRAGMA user_version", path);
+        for (qint64 v = current; v < schemaVersion(); ++v)
+            exec(db, migrations[v]);
+        exec(db, QStringLiteral("PRAGMA application_id=%1; PRAGMA user_version=%2").arg(applicationId).arg(schemaVersion()).toUtf8().constData());
+        transaction.commit();
+    }
+    return backend;
+}
+
+LocalBackend::LocalBackend(sqlite3 *db, QString path)
+    : m_db(db)
+    , m_path(std::move(path))
+{
+}
+
+LocalBackend::~LocalBackend()
+{
+    sqlite3_close_v2(m_db);
+}
+
+std::optional<Fields> LocalBackend::fetchNow(const DocumentRef &doc)
+{
+    Statement select(m_db, "SELECT fields FROM documents WHERE collection = ?1 AND id = ?2");
+    select.bind(1, collectionOf(doc));
+    select.bind(2, doc.id());
+    if (!select.step())
+        return std::nullopt;
+    return local::decodeFields(select.text(0));
+}
+
+void LocalBackend::writeNow(const DocumentRef &doc, const Fields &fields, WriteKind kind)
+{
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    Transaction transaction(m_db);
+    std::optional<Fields> existing = fetchNow(doc);
+    if (existing && kind == WriteKind::Create)
+        throw StoreError(StoreError::Code::AlreadyExists, QStringLiteral("Document already exists: ") + doc.path());
+    Fields stored = fields;
+    if (existing && kind == WriteKind::Update) {
+        stored = std::move(*existing);
+        for (const auto &[name, value] : fields)
+            stored.insert_or_assign(name, value);
+    }
+    Statement upsert(m_db,
+                     "INSERT INTO documents (collection, id, fields, created_ms, updated_ms) VALUES (?1, ?2, ?3, ?4, ?4) "
+                     "ON CONFLICT (collection, id) DO UPDATE SET fields = excluded.fields, updated_ms = excluded.updated_ms");
+    upsert.bind(1, collectionOf(doc));
+    upsert.bind(2, doc.id());
+    upsert.bind(3, local::encodeFields(stored));
+    upsert.bind(4, now);
+    upsert.step();
+    transaction.commit();
+}
+
+// The work is done at once, in call order; the caller resumes on a later turn of the event loop, as it
+// would with the cloud store.
+QCoro::Task<std::optional<Fields>> LocalBackend::fetch(DocumentRef doc)
+{
+    std::optional<Fields> result;
+    std::exception_ptr error;
+    try {
+        result = fetchNow(doc);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+    if (error)
+        std::rethrow_exception(error);
+    co_return result;
+}
+
+QCoro::Task<void> LocalBackend::write(DocumentRef doc, Fields fields, WriteKind kind)
+{
+    std::exception_ptr error;
+    try {
+        writeNow(doc, fields, kind);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+    if (error)
+        std::rethrow_exception(error);
+}
+
+} // namespace lakvora::store

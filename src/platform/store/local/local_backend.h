@@ -1,0 +1,37 @@
+#pragma once
+
+#include "../backend.h"
+
+#include <memory>
+
+struct sqlite3;
+
+namespace lakvora::store {
+
+// The embedded store: one SQLite file, one row per document with its fields as typed JSON. Each write is
+// one transaction; WAL and a busy timeout let the application and the operator tool share the file.
+class LocalBackend : public StoreBackend {
+public:
+    // Opens or creates the store. A file that is not a store of ours (corrupt, or another program's
+    // database) fails with a StoreError and is left exactly as it was.
+    static std::unique_ptr<LocalBackend> open(const QString &path);
+    ~LocalBackend() override;
+
+    QCoro::Task<std::optional<Fields>> fetch(DocumentRef doc) override;
+    QCoro::Task<void> write(DocumentRef doc, Fields fields, WriteKind kind) override;
+
+    const QString &path() const { return m_path; }
+
+    static constexpr int applicationId = 0x4c4b5641; // "LKVA"
+    static int schemaVersion();
+
+private:
+    LocalBackend(sqlite3 *db, QString path);
+    std::optional<Fields> fetchNow(const DocumentRef &doc);
+    void writeNow(const DocumentRef &doc, const Fields &fields, WriteKind kind);
+
+    sqlite3 *m_db;
+    QString m_path;
+};
+
+} // namespace lakvora::store
