@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+namespace lakvora::test {
+
+// The local Firestore emulator in a child process on 127.0.0.1, stopped with this object (and by itself
+// when this process dies, since its standard input closes).
+class Emulator {
+public:
+    Emulator();
+    ~Emulator();
+
+    // Empty on success, else what went wrong.
+    QString start();
+    QString host() const { return m_host; }
+    // Tests isolate their data by project, as the emulator cannot be reset.
+    static QString freshProjectId();
+
+private:
+    QProcess m_process;
+    QString m_host;
+};
+
+// Runs the official Node client (tests/harness/peer.cjs) against an emulator; stdout, or empty with the
+// reason in `error`.
+QByteArray runPeer(const QString &host, const QStringList &arguments, const QByteArray &input, QString *error);
+
+} // namespace lakvora::test

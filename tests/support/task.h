@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <chrono>
+#include <exception>
+#include <optional>
+
+namespace lakvora::test {
+
+// Runs a task to its end on a local event loop and returns its result or rethrows its error. Unlike
+// QCoro::waitFor it survives a task that throws; a task that hangs aborts the test run with a message.
+template<typename T>
+T await(QCoro::Task<T> task, std::chrono::milliseconds limit = std::chrono::seconds(20))
+{
+    std::optional<std::conditional_t<std::is_void_v<T>, bool, T>> result;
+    std::exception_ptr error;
+    bool done = false;
+    QEventLoop loop;
+    auto body = [&]() -> QCoro::Task<void> {
+        try {
+            if constexpr (std::is_void_v<T>) {
+                co_await std::move(task);
+                result = true;
+            } else {
+                result = co_await std::move(task);
+            }
+        } catch (...) {
+            error = std::current_exception();
+        }
+        done = true;
+        loop.quit();
+    };
+    auto running = body();
+    if (!done) {
+        QTimer::singleShot(limit, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    if (!done)
+        qFatal("a task did not complete within %lld ms", qlonglong(limit.count()));
+    if (error)
+        std::rethrow_exception(error);
+    if constexpr (!std::is_void_v<T>)
+        return std::move(*result);
+}
+
+// The error a task ends with, or nothing when it succeeds.
+template<typename E, typename T>
+std::optional<E> failure(QCoro::Task<T> task, std::chrono::milliseconds limit = std::chrono::seconds(20))
+{
+    try {
+        await(std::move(task), limit);
+    } catch (const E &e) {
+        return e;
+    }
+    return std::nullopt;
+}
+
+} // namespace lakvora::test
