@@ -1,0 +1,323 @@
+// The exact requests the Firestore backend sends, checked against an in-process fake service.
+#include "platform/store/document_store.h"
+#include "platform/store/firestore/firestore_backend.h"
+#include "support/task.h"
+
+#include <google/firestore/v1/firestore.grpc.pb.h>
+#include <grpcpp/grpcpp.h>
+
+#include <QTcpServer>
+#include <QTest>
+
+#include <mutex>
+#include <thread>
+
+using namespace lakvora::store;
+using lakvora::test::await;
+using lakvora::test::failure;
+namespace fs = google::firestore::v1;
+using namespace std::chrono_literals;
+
+namespace {
+
+const std::string database = "projects/demo-wire/databases/(default)";
+
+struct Seen {
+    std::multimap<std::string, std::string> metadata;
+    std::chrono::milliseconds deadlineIn{0};
+    fs::CommitRequest commit;
+    fs::BatchGetDocumentsRequest get;
+};
+
+class FakeFirestore final : public fs::Firestore::Service {
+public:
+    grpc::Status BatchGetDocuments(grpc::ServerContext *context, const fs::BatchGetDocumentsRequest *request,
+                                   grpc::ServerWriter<fs::BatchGetDocumentsResponse> *writer) override
+    {
+        Seen seen = record(context);
+        seen.get = *request;
+        remember(std::move(seen));
+        if (auto status = stall(context); !status.ok())
+            return status;
+        if (!answer.ok())
+            return answer;
+        for (const std::string &name : request->documents()) {
+            fs::BatchGetDocumentsResponse response;
+            auto it = documents.find(name);
+            if (it == documents.end()) {
+                response.set_missing(name);
+            } else {
+                *response.mutable_found() = it->second;
+            }
+            writer->Write(response);
+        }
+        return grpc::Status::OK;
+    }
+
+    grpc::Status Commit(grpc::ServerContext *context, const fs::CommitRequest *request, fs::CommitResponse *) override
+    {
+        Seen seen = record(context);
+        seen.commit = *request;
+        remember(std::move(seen));
+        if (auto status = stall(context); !status.ok())
+            return status;
+        return answer;
+    }
+
+    Seen last()
+    {
+        std::lock_guard lock(mutex);
+        return calls.back();
+    }
+    int count()
+    {
+        std::lock_guard lock(mutex);
+        return int(calls.size());
+    }
+
+    std::map<std::string, fs::Document> documents;
+    grpc::Status answer = grpc::Status::OK;
+    std::atomic<int> stallMs{0};
+
+private:
+    Seen record(grpc::ServerContext *context)
+    {
+        Seen seen;
+        for (const auto &[k, v] : context->client_metadata())
+            seen.metadata.emplace(std::string(k.data(), k.size()), std::string(v.data(), v.size()));
+        seen.deadlineIn = std::chrono::duration_cast<std::chrono::milliseconds>(context->deadline() - std::chrono::system_clock::now());
+        return seen;
+    }
+    void remember(Seen seen)
+    {
+        std::lock_guard lock(mutex);
+        calls.push_back(std::move(seen));
+    }
+    // Plays a service that takes its time; gives up when the client goes away.
+    grpc::Status stall(grpc::ServerContext *context)
+    {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(stallMs.load());
+        while (std::chrono::steady_clock::now() < until) {
+            if (context->IsCancelled())
+                return grpc::Status(grpc::StatusCode::CANCELLED, "client went away");
+            std::this_thread::sleep_for(5ms);
+        }
+        return grpc::Status::OK;
+    }
+
+    std::mutex mutex;
+    std::vector<Seen> calls;
+};
+
+} // namespace
+
+class FirestoreWire : public QObject {
+    Q_OBJECT
+
+    FakeFirestore m_service;
+    std::unique_ptr<grpc::Server> m_server;
+    int m_port = 0;
+
+    StoreSettings settings(std::chrono::milliseconds deadline = 10s) const
+    {
+        StoreSettings s;
+        s.kind = StoreSettings::Kind::Firestore;
+        s.project = QStringLiteral("demo-wire");
+        s.emulatorHost = QStringLiteral("127.0.0.1:%1").arg(m_port);
+        s.deadline = deadline;
+        return s;
+    }
+    DocumentStore store(std::chrono::milliseconds deadline = 10s) const
+    {
+        return DocumentStore(std::make_unique<FirestoreBackend>(settings(deadline)));
+    }
+    static DocumentRef ann() { return DocumentRef({QStringLiteral("allPlayer"), QStringLiteral("ann")}); }
+
+private slots:
+    void initTestCase()
+    {
+        grpc::ServerBuilder builder;
+        builder.AddListeningPort("127.0.0.1:0", grpc::InsecureServerCredentials(), &m_port);
+        builder.RegisterService(&m_service);
+        m_server = builder.BuildAndStart();
+        QVERIFY(m_server);
+        QVERIFY(m_port > 0);
+    }
+    void init()
+    {
+        m_service.answer = grpc::Status::OK;
+        m_service.stallMs = 0;
+    }
+    void cleanupTestCase() { m_server->Shutdown(std::chrono::system_clock::now() + 1s); }
+
+    void updateSendsMaskWithoutPrecondition()
+    {
+        DocumentStore s = store();
+        await(s.update(ann(), {{QStringLiteral("wheel_number"), 4}, {QStringLiteral("last_ten_data"), integerArray({1, 4})},
+                               {QStringLiteral("odd-name"), true}}));
+        const fs::CommitRequest commit = m_service.last().commit;
+        QCOMPARE(commit.database(), database);
+        QCOMPARE(commit.writes_size(), 1);
+        const fs::Write &write = commit.writes(0);
+        QCOMPARE(write.update().name(), database + "/documents/allPlayer/ann");
+        QVERIFY(write.has_update_mask());
+        QCOMPARE(std::set<std::string>(write.update_mask().field_paths().begin(), write.update_mask().field_paths().end()),
+                 (std::set<std::string>{"wheel_number", "last_ten_data", "`odd-name`"}));
+        QVERIFY(!write.has_current_document());
+        QCOMPARE(write.update().fields().at("wheel_number").integer_value(), 4);
+        QCOMPARE(write.update().fields().at("last_ten_data").array_value().values(1).integer_value(), 4);
+    }
+
+    void setSendsNoMask()
+    {
+        DocumentStore s = store();
+        await(s.set(ann(), {{QStringLiteral("timeCount"), 1}}));
+        const fs::Write write = m_service.last().commit.writes(0);
+        QVERIFY(!write.has_update_mask());
+        QVERIFY(!write.has_current_document());
+        QCOMPARE(write.update().fields().size(), size_t(1));
+    }
+
+    void addSendsCreatePrecondition()
+    {
+        DocumentStore s = store();
+        const DocumentRef record = await(s.add(ann().collection(QStringLiteral("wheelNumber")), {{QStringLiteral("winNumber"), 7}}));
+        const fs::Write write = m_service.last().commit.writes(0);
+        QVERIFY(write.has_current_document());
+        QCOMPARE(write.current_document().condition_type_case(), fs::Precondition::kExists);
+        QCOMPARE(write.current_document().exists(), false);
+        QVERIFY(!write.has_update_mask());
+        QCOMPARE(write.update().name(), database + "/documents/allPlayer/ann/wheelNumber/" + record.id().toStdString());
+    }
+
+    void valuesAreEncodedWithTheirTypes()
+    {
+        DocumentStore s = store();
+        const QDateTime instant = QDateTime::fromMSecsSinceEpoch(-1500, Qt::LocalTime);
+        await(s.set(ann(), {{QStringLiteral("i"), std::numeric_limits<qint64>::max()}, {QStringLiteral("d"), 10.0},
+                            {QStringLiteral("t"), instant}, {QStringLiteral("n"), Null{}}}));
+        const auto fields = m_service.last().commit.writes(0).update().fields();
+        QCOMPARE(fields.at("i").value_type_case(), fs::Value::kIntegerValue);
+        QCOMPARE(fields.at("i").integer_value(), std::numeric_limits<qint64>::max());
+        QCOMPARE(fields.at("d").value_type_case(), fs::Value::kDoubleValue);
+        QCOMPARE(fields.at("t").timestamp_value().seconds(), -2);
+        QCOMPARE(fields.at("t").timestamp_value().nanos(), 500000000);
+        QCOMPARE(fields.at("n").value_type_case(), fs::Value::kNullValue);
+    }
+
+    void everyCallCarriesRoutingHeadersAndDeadline()
+    {
+        DocumentStore s = store(4s);
+        const auto check = [this] {
+            const Seen seen = m_service.last();
+            QCOMPARE(seen.metadata.count("google-cloud-resource-prefix"), size_t(1));
+            QCOMPARE(seen.metadata.find("google-cloud-resource-prefix")->second, database);
+            QCOMPARE(seen.metadata.count("x-goog-request-params"), size_t(1));
+            QCOMPARE(seen.metadata.find("x-goog-request-params")->second, std::string("database=projects%2Fdemo-wire%2Fdatabases%2F(default)"));
+            QVERIFY2(seen.deadlineIn > 2s && seen.deadlineIn < 4500ms, qPrintable(QString::number(seen.deadlineIn.count())));
+        };
+        await(s.exists(ann()));
+        check();
+        await(s.update(ann(), {{QStringLiteral("a"), 1}}));
+        check();
+    }
+
+    void getReadsFoundAndMissing()
+    {
+        fs::Document doc;
+        doc.set_name(database + "/documents/allPlayer/ann");
+        (*doc.mutable_fields())["status"].set_boolean_value(true);
+        (*doc.mutable_fields())["soundStart"].set_double_value(10.0);
+        m_service.documents[doc.name()] = doc;
+        DocumentStore s = store();
+        const DocumentSnapshot snapshot = await(s.get(ann()));
+        QCOMPARE(m_service.last().get.documents(0), doc.name());
+        QCOMPARE(snapshot.field(QStringLiteral("status"))->toBool(), std::optional<bool>(true));
+        QVERIFY(!snapshot.field(QStringLiteral("soundStart"))->toInteger());
+        QVERIFY(await(s.exists(ann())));
+
+        const DocumentRef bob({QStringLiteral("allPlayer"), QStringLiteral("bob")});
+        QVERIFY(!await(s.exists(bob)));
+        QCOMPARE(failure<StoreError>(s.get(bob))->code(), StoreError::Code::NotFound);
+    }
+
+    void serviceErrorsKeepTheirMeaning_data()
+    {
+        QTest::addColumn<int>("grpcCode");
+        QTest::addColumn<StoreError::Code>("code");
+        QTest::newRow("not found") << int(grpc::StatusCode::NOT_FOUND) << StoreError::Code::NotFound;
+        QTest::newRow("already exists") << int(grpc::StatusCode::ALREADY_EXISTS) << StoreError::Code::AlreadyExists;
+        QTest::newRow("unavailable") << int(grpc::StatusCode::UNAVAILABLE) << StoreError::Code::Unavailable;
+        QTest::newRow("permission denied") << int(grpc::StatusCode::PERMISSION_DENIED) << StoreError::Code::PermissionDenied;
+        QTest::newRow("unauthenticated") << int(grpc::StatusCode::UNAUTHENTICATED) << StoreError::Code::PermissionDenied;
+        QTest::newRow("invalid argument") << int(grpc::StatusCode::INVALID_ARGUMENT) << StoreError::Code::InvalidArgument;
+        QTest::newRow("resource exhausted") << int(grpc::StatusCode::RESOURCE_EXHAUSTED) << StoreError::Code::Internal;
+    }
+
+    void serviceErrorsKeepTheirMeaning()
+    {
+        QFETCH(int, grpcCode);
+        QFETCH(StoreError::Code, code);
+        m_service.answer = grpc::Status(grpc::StatusCode(grpcCode), "told by the fake");
+        DocumentStore s = store();
+        for (const auto &error : {failure<StoreError>(s.get(ann())), failure<StoreError>(s.update(ann(), {{QStringLiteral("a"), 1}}))}) {
+            QVERIFY(error.has_value());
+            QCOMPARE(error->code(), code);
+            QCOMPARE(error->message(), StoreError::codeName(code) + QStringLiteral(": told by the fake"));
+        }
+    }
+
+    // A service that stops answering ends the call at the deadline instead of stalling the caller.
+    void silentServiceEndsAtTheDeadline()
+    {
+        m_service.stallMs = 3000;
+        DocumentStore s = store(300ms);
+        const auto read = failure<StoreError>(s.get(ann()), 2s);
+        QVERIFY(read.has_value());
+        QCOMPARE(read->code(), StoreError::Code::DeadlineExceeded);
+        const auto written = failure<StoreError>(s.update(ann(), {{QStringLiteral("a"), 1}}), 2s);
+        QVERIFY(written.has_value());
+        QCOMPARE(written->code(), StoreError::Code::DeadlineExceeded);
+    }
+
+    void unreachableHostFailsWithinTheDeadline()
+    {
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost));
+        const quint16 closedPort = probe.serverPort();
+        probe.close();
+        StoreSettings s = settings(1s);
+        s.emulatorHost = QStringLiteral("127.0.0.1:%1").arg(closedPort);
+        DocumentStore unreachable(std::make_unique<FirestoreBackend>(s));
+        const auto error = failure<StoreError>(unreachable.get(ann()), 5s);
+        QVERIFY(error.has_value());
+        QVERIFY2(error->code() == StoreError::Code::Unavailable || error->code() == StoreError::Code::DeadlineExceeded,
+                 error->what());
+    }
+
+    // Closing the store cancels what is in flight; the waiting caller gets an error, not silence.
+    void shutdownCancelsCallsInFlight()
+    {
+        m_service.stallMs = 20000;
+        auto s = std::make_unique<DocumentStore>(std::make_unique<FirestoreBackend>(settings(30s)));
+        const int before = m_service.count();
+        std::optional<StoreError> error;
+        bool done = false;
+        auto pending = [&]() -> QCoro::Task<void> {
+            try {
+                co_await s->get(ann());
+            } catch (const StoreError &e) {
+                error = e;
+            }
+            done = true;
+        }();
+        QTRY_VERIFY_WITH_TIMEOUT(m_service.count() > before, 5000);
+        QVERIFY(!done);
+        s.reset();
+        QTRY_VERIFY_WITH_TIMEOUT(done, 5000);
+        QVERIFY(error.has_value());
+    }
+};
+
+QTEST_GUILESS_MAIN(FirestoreWire)
+#include "tst_firestore_wire.moc"

@@ -1,0 +1,173 @@
+// The embedded store's file: creation, reopening, sharing between processes, and refusing files that
+// are not ours without touching them.
+#include "auth/string.h"
+#include "platform/store/document_store.h"
+#include "platform/store/local/local_backend.h"
+#include "platform/store/store_instance.h"
+#include "support/task.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sqlite3.h>
+
+using namespace lakvora;
+using namespace lakvora::store;
+using lakvora::test::await;
+
+namespace {
+
+QByteArray digest(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+}
+
+void runSql(const QString &path, const char *sql)
+{
+    sqlite3 *db = nullptr;
+    sqlite3_open(QFile::encodeName(path).constData(), &db);
+    QCOMPARE(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+}
+
+qint64 pragmaOf(const QString &path, const char *sql)
+{
+    sqlite3 *db = nullptr;
+    sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt *stmt = nullptr;
+    sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
+    qint64 value = sqlite3_step(stmt) == SQLITE_ROW ? sqlite3_column_int64(stmt, 0) : -1;
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    return value;
+}
+
+} // namespace
+
+class LocalStoreFile : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    QString file(const QString &name) const { return m_dir.filePath(name); }
+
+private slots:
+    void createsFolderAndKeepsDataAcrossReopening()
+    {
+        const QString path = file(QStringLiteral("deep/er/store.sqlite3"));
+        const DocumentRef ann = playerCollection().doc(QStringLiteral("ann"));
+        {
+            DocumentStore s(LocalBackend::open(path));
+            await(s.set(ann, {{QStringLiteral("soundStart"), 10}, {QStringLiteral("status"), true}}));
+        }
+        QCOMPARE(pragmaOf(path, "PRAGMA user_version"), qint64(LocalBackend::schemaVersion()));
+        QCOMPARE(pragmaOf(path, "PRAGMA application_id"), qint64(LocalBackend::applicationId));
+        DocumentStore again(LocalBackend::open(path));
+        const DocumentSnapshot snapshot = await(again.get(ann));
+        QCOMPARE(snapshot.field(QStringLiteral("soundStart"))->toInteger(), std::optional<qint64>(10));
+        QCOMPARE(snapshot.field(QStringLiteral("status"))->toBool(), std::optional<bool>(true));
+    }
+
+    void usesWriteAheadLog()
+    {
+        const QString path = file(QStringLiteral("wal.sqlite3"));
+        auto backend = LocalBackend::open(path);
+        sqlite3 *db = nullptr;
+        sqlite3_open(QFile::encodeName(path).constData(), &db);
+        sqlite3_stmt *stmt = nullptr;
+        sqlite3_prepare_v2(db, "PRAGMA journal_mode", -1, &stmt, nullptr);
+        QCOMPARE(sqlite3_step(stmt), SQLITE_ROW);
+        QCOMPARE(QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0))), QByteArray("wal"));
+        sqlite3_finalize(stmt);
+        sqlite3_close(db);
+    }
+
+    void emptyFileBecomesAStore()
+    {
+        const QString path = file(QStringLiteral("empty.sqlite3"));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.close();
+        DocumentStore s(LocalBackend::open(path));
+        QVERIFY(!await(s.exists(playerCollection().doc(QStringLiteral("ann")))));
+    }
+
+    // The application and the operator tool open the same file side by side.
+    void twoConnectionsShareOneFile()
+    {
+        const QString path = file(QStringLiteral("shared.sqlite3"));
+        DocumentStore app(LocalBackend::open(path));
+        DocumentStore tool(LocalBackend::open(path));
+        const DocumentRef ann = playerCollection().doc(QStringLiteral("ann"));
+        await(tool.set(ann, {{QStringLiteral("status"), true}}));
+        QCOMPARE(await(app.get(ann)).field(QStringLiteral("status"))->toBool(), std::optional<bool>(true));
+        await(app.update(ann, {{QStringLiteral("loginSession"), ""}}));
+        QCOMPARE(await(tool.get(ann)).fields().size(), size_t(2));
+    }
+
+    void refusesFilesThatAreNotOurs_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QByteArray>("sql");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("garbage") << QStringLiteral("garbage.db") << QByteArray(8192, 'x') << QByteArray() << QStringLiteral("Not a Lakvora store");
+        QTest::newRow("truncated header") << QStringLiteral("header.db") << QByteArray("SQLite format 3\0garbage", 24) << QByteArray()
+                                          << QStringLiteral("Not a Lakvora store");
+        QTest::newRow("another program's database") << QStringLiteral("other.db") << QByteArray()
+                                                    << QByteArray("CREATE TABLE songs(title TEXT); INSERT INTO songs VALUES ('x');")
+                                                    << QStringLiteral("Not a Lakvora store");
+        QTest::newRow("newer schema") << QStringLiteral("newer.db") << QByteArray()
+                                      << QByteArray("PRAGMA application_id=1280005697; PRAGMA user_version=99; CREATE TABLE documents(x);")
+                                      << QStringLiteral("written by a newer version");
+    }
+
+    void refusesFilesThatAreNotOurs()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, content);
+        QFETCH(QByteArray, sql);
+        QFETCH(QString, message);
+        const QString path = file(name);
+        if (!sql.isEmpty()) {
+            runSql(path, sql.constData());
+        } else {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(content);
+        }
+        const QByteArray before = digest(path);
+        try {
+            LocalBackend::open(path);
+            QFAIL("the file was accepted");
+        } catch (const StoreError &error) {
+            QVERIFY2(error.message().contains(message) && error.message().contains(path), error.what());
+        }
+        QCOMPARE(digest(path), before);
+        QVERIFY(!QFile::exists(path + QStringLiteral("-wal")));
+    }
+
+    void processWideStoreIsMadeOnce()
+    {
+        StoreSettings settings;
+        settings.localPath = file(QStringLiteral("process.sqlite3"));
+        QVERIFY(!isInitialised());
+        initialise(settings);
+        QVERIFY(isInitialised());
+        try {
+            initialise(settings);
+            QFAIL("a second initialisation was accepted");
+        } catch (const StoreError &error) {
+            QCOMPARE(error.message(), QStringLiteral("Firestore instance was already initialized"));
+        }
+        QVERIFY(!await(instance().exists(playerCollection().doc(QStringLiteral("ann")))));
+        shutdown();
+    }
+};
+
+QTEST_GUILESS_MAIN(LocalStoreFile)
+#include "tst_local_store_file.moc"
