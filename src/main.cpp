@@ -24,6 +24,7 @@ store::StoreSettings storeSettingsFromEnvironment()
 
 int main(int argc, char *argv[])
 {
+    QLoggingCategory::setFilterRules(QStringLiteral("lakvora.*.debug=false"));
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("Lakvora"));
     QGuiApplication::setOrganizationName(QStringLiteral("Lakvora"));

@@ -54,14 +54,19 @@ QString Emulator::freshProjectId()
 
 QByteArray runPeer(const QString &host, const QStringList &arguments, const QByteArray &input, QString *error)
 {
+    return runPeerScript(QStringLiteral(LAKVORA_HARNESS_DIR "/peer.cjs"), host, arguments, error, input);
+}
+
+QByteArray runPeerScript(const QString &script, const QString &host, const QStringList &arguments, QString *error, const QByteArray &input)
+{
     QProcess peer;
     QProcessEnvironment env = nodeEnvironment();
     env.insert(QStringLiteral("FIRESTORE_EMULATOR_HOST"), host);
     peer.setProcessEnvironment(env);
-    peer.start(QStringLiteral(LAKVORA_NODE_EXECUTABLE), QStringList{QStringLiteral(LAKVORA_HARNESS_DIR "/peer.cjs")} + arguments);
+    peer.start(QStringLiteral(LAKVORA_NODE_EXECUTABLE), QStringList{script} + arguments);
     peer.write(input);
     peer.closeWriteChannel();
-    if (!peer.waitForFinished(60000) || peer.exitStatus() != QProcess::NormalExit || peer.exitCode() != 0) {
+    if (!peer.waitForFinished(300000) || peer.exitStatus() != QProcess::NormalExit || peer.exitCode() != 0) {
         *error = QStringLiteral("peer failed: ") + QString::fromUtf8(peer.readAllStandardError());
         peer.kill();
         return {};

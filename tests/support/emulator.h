@@ -27,5 +27,8 @@ private:
 // Runs the official Node client (tests/harness/peer.cjs) against an emulator; stdout, or empty with the
 // reason in `error`.
 QByteArray runPeer(const QString &host, const QStringList &arguments, const QByteArray &input, QString *error);
+// The same for another Node script of the official client (benchmarks).
+QByteArray runPeerScript(const QString &script, const QString &host, const QStringList &arguments, QString *error,
+                         const QByteArray &input = {});
 
 } // namespace lakvora::test

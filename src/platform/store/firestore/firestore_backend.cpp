@@ -10,6 +10,7 @@
 #include <QFuture>
 #include <QLoggingCategory>
 #include <QPromise>
+#include <QThreadPool>
 #include <QUrl>
 
 #include <condition_variable>
@@ -58,14 +59,15 @@ struct FirestoreBackend::Calls {
     }
 };
 
-namespace {
-
-// What a call ended with, as plain values made on gRPC's thread.
-struct Outcome {
+// What a call ended with, as plain values made on the worker thread.
+struct FirestoreBackend::Outcome {
     grpc::StatusCode code = grpc::StatusCode::OK;
     std::string message;
     std::optional<Fields> fields;
 };
+using Outcome = FirestoreBackend::Outcome;
+
+namespace {
 
 StoreError toStoreError(grpc::StatusCode code, const std::string &message)
 {
@@ -93,75 +95,6 @@ Outcome closedOutcome()
     return {grpc::StatusCode::UNAVAILABLE, "the document store is shut down", std::nullopt};
 }
 
-QFuture<Outcome> readyFuture(Outcome outcome)
-{
-    QPromise<Outcome> promise;
-    promise.start();
-    promise.addResult(std::move(outcome));
-    promise.finish();
-    return promise.future();
-}
-
-class BatchGetCall : public grpc::ClientReadReactor<fs::BatchGetDocumentsResponse> {
-public:
-    BatchGetCall(std::shared_ptr<FirestoreBackend::Calls> calls)
-        : m_calls(std::move(calls))
-    {
-        m_promise.start();
-    }
-
-    grpc::ClientContext context;
-    fs::BatchGetDocumentsRequest request;
-
-    QFuture<Outcome> start(fs::Firestore::Stub &stub)
-    {
-        QFuture<Outcome> future = m_promise.future();
-        if (!m_calls->begin(&context)) {
-            m_promise.addResult(closedOutcome());
-            m_promise.finish();
-            delete this;
-            return future;
-        }
-        stub.async()->BatchGetDocuments(&context, &request, this);
-        StartRead(&m_response);
-        StartCall();
-        return future;
-    }
-
-    void OnReadDone(bool ok) override
-    {
-        if (!ok)
-            return;
-        if (m_response.has_found())
-            m_outcome.fields = firestore::fromProto(m_response.found().fields());
-        StartRead(&m_response);
-    }
-
-    void OnDone(const grpc::Status &status) override
-    {
-        m_outcome.code = status.error_code();
-        m_outcome.message = status.error_message();
-        m_promise.addResult(std::move(m_outcome));
-        m_promise.finish();
-        // Leave the live set before going away, so that a concurrent shutdown never cancels a freed call.
-        m_calls->end(&context);
-        delete this;
-    }
-
-private:
-    std::shared_ptr<FirestoreBackend::Calls> m_calls;
-    QPromise<Outcome> m_promise;
-    fs::BatchGetDocumentsResponse m_response;
-    Outcome m_outcome;
-};
-
-struct CommitCall {
-    grpc::ClientContext context;
-    fs::CommitRequest request;
-    fs::CommitResponse response;
-    QPromise<Outcome> promise;
-};
-
 } // namespace
 
 FirestoreBackend::FirestoreBackend(const StoreSettings &settings)
@@ -185,6 +118,11 @@ FirestoreBackend::FirestoreBackend(const StoreSettings &settings)
         m_channel = grpc::CreateCustomChannel("firestore.googleapis.com:443", grpc::SslCredentials({}), args);
     }
     m_stub->stub = fs::Firestore::NewStub(m_channel);
+    // Blocking calls on threads of our own: gRPC then polls on the calling thread, which costs fewer
+    // thread hand-overs than its callback API. Enough threads that a stalled call never queues others.
+    m_pool = std::make_unique<QThreadPool>();
+    m_pool->setMaxThreadCount(16);
+    m_pool->setExpiryTimeout(-1);
     qCDebug(lcFirestore) << "database" << m_database.c_str() << "at"
                          << (settings.emulatorHost.isEmpty() ? QStringLiteral("the cloud service") : settings.emulatorHost);
 }
@@ -192,6 +130,7 @@ FirestoreBackend::FirestoreBackend(const StoreSettings &settings)
 FirestoreBackend::~FirestoreBackend()
 {
     m_calls->cancelAndWait();
+    m_pool->waitForDone();
 }
 
 void FirestoreBackend::prepare(grpc::ClientContext &context) const
@@ -206,13 +145,49 @@ std::string FirestoreBackend::documentName(const DocumentRef &doc) const
     return m_database + "/documents/" + doc.path().toStdString();
 }
 
+template<typename Call>
+QFuture<Outcome> FirestoreBackend::run(std::shared_ptr<grpc::ClientContext> context, Call call)
+{
+    auto promise = std::make_shared<QPromise<Outcome>>();
+    promise->start();
+    QFuture<Outcome> future = promise->future();
+    if (!m_calls->begin(context.get())) {
+        promise->addResult(closedOutcome());
+        promise->finish();
+        return future;
+    }
+    m_pool->start([promise, context, call = std::move(call), calls = m_calls] {
+        Outcome outcome = call(*context);
+        calls->end(context.get());
+        promise->addResult(std::move(outcome));
+        promise->finish();
+    });
+    return future;
+}
+
 QCoro::Task<std::optional<Fields>> FirestoreBackend::fetch(DocumentRef doc)
 {
-    auto *call = new BatchGetCall(m_calls);
-    prepare(call->context);
-    call->request.set_database(m_database);
-    call->request.add_documents(documentName(doc));
-    Outcome outcome = co_await call->start(*m_stub->stub);
+    auto context = std::make_shared<grpc::ClientContext>();
+    prepare(*context);
+    fs::BatchGetDocumentsRequest request;
+    request.set_database(m_database);
+    request.add_documents(documentName(doc));
+    fs::Firestore::Stub *stub = m_stub->stub.get();
+    // The future is a named local: GCC 12 mishandles temporaries with captures inside co_await.
+    QFuture<Outcome> future = run(context, [stub, request = std::move(request)](grpc::ClientContext &ctx) {
+        Outcome out;
+        auto reader = stub->BatchGetDocuments(&ctx, request);
+        fs::BatchGetDocumentsResponse response;
+        while (reader->Read(&response)) {
+            if (response.has_found())
+                out.fields = firestore::fromProto(response.found().fields());
+        }
+        const grpc::Status status = reader->Finish();
+        out.code = status.error_code();
+        out.message = status.error_message();
+        return out;
+    });
+    Outcome outcome = co_await future;
     if (outcome.code != grpc::StatusCode::OK)
         throw toStoreError(outcome.code, outcome.message);
     co_return std::move(outcome.fields);
@@ -220,10 +195,11 @@ QCoro::Task<std::optional<Fields>> FirestoreBackend::fetch(DocumentRef doc)
 
 QCoro::Task<void> FirestoreBackend::write(DocumentRef doc, Fields fields, WriteKind kind)
 {
-    auto call = std::make_shared<CommitCall>();
-    prepare(call->context);
-    call->request.set_database(m_database);
-    fs::Write *w = call->request.add_writes();
+    auto context = std::make_shared<grpc::ClientContext>();
+    prepare(*context);
+    fs::CommitRequest request;
+    request.set_database(m_database);
+    fs::Write *w = request.add_writes();
     fs::Document *document = w->mutable_update();
     document->set_name(documentName(doc));
     firestore::toProto(fields, document->mutable_fields());
@@ -234,20 +210,12 @@ QCoro::Task<void> FirestoreBackend::write(DocumentRef doc, Fields fields, WriteK
     } else if (kind == WriteKind::Create) {
         w->mutable_current_document()->set_exists(false);
     }
-
-    call->promise.start();
-    QFuture<Outcome> future = call->promise.future();
-    if (!m_calls->begin(&call->context)) {
-        future = readyFuture(closedOutcome());
-    } else {
-        auto calls = m_calls;
-        m_stub->stub->async()->Commit(&call->context, &call->request, &call->response,
-                                      [call, calls](grpc::Status status) {
-                                          call->promise.addResult(Outcome{status.error_code(), status.error_message(), std::nullopt});
-                                          call->promise.finish();
-                                          calls->end(&call->context);
-                                      });
-    }
+    fs::Firestore::Stub *stub = m_stub->stub.get();
+    QFuture<Outcome> future = run(context, [stub, request = std::move(request)](grpc::ClientContext &ctx) {
+        fs::CommitResponse response;
+        const grpc::Status status = stub->Commit(&ctx, request, &response);
+        return Outcome{status.error_code(), status.error_message(), std::nullopt};
+    });
     Outcome outcome = co_await future;
     if (outcome.code != grpc::StatusCode::OK)
         throw toStoreError(outcome.code, outcome.message);

@@ -6,6 +6,10 @@
 #include <memory>
 #include <string>
 
+class QThreadPool;
+template<typename T>
+class QFuture;
+
 namespace grpc {
 class Channel;
 class ClientContext;
@@ -13,8 +17,8 @@ class ClientContext;
 
 namespace lakvora::store {
 
-// Cloud Firestore over gRPC: BatchGetDocuments for reads, Commit for writes. Completions arrive on gRPC's
-// threads, are turned into plain values there and resume the caller on the Qt thread.
+// Cloud Firestore over gRPC: BatchGetDocuments for reads, Commit for writes. Calls run on worker threads,
+// their answers are turned into plain values there and resume the caller on the Qt thread.
 class FirestoreBackend : public StoreBackend {
 public:
     explicit FirestoreBackend(const StoreSettings &settings);
@@ -27,6 +31,7 @@ public:
     const std::string &databaseName() const { return m_database; }
 
     struct Calls;
+    struct Outcome;
 
 private:
     void prepare(grpc::ClientContext &context) const;
@@ -39,6 +44,10 @@ private:
     struct Stub;
     std::unique_ptr<Stub> m_stub;
     std::shared_ptr<Calls> m_calls;
+    std::unique_ptr<QThreadPool> m_pool;
+
+    template<typename Call>
+    QFuture<Outcome> run(std::shared_ptr<grpc::ClientContext> context, Call call);
 };
 
 } // namespace lakvora::store
