@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+namespace lakvora::time {
+
+// "yyyy-MM-dd" of the local date: the id of a day document.
+QString dayId(const QDateTime &moment);
+// "hh:mm" on the 12-hour clock, hour 01 to 12, no AM/PM marker (Qt's "hh" is 24-hour without one).
+QString clock12(const QDateTime &moment);
+
+} // namespace lakvora::time

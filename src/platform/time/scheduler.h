@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QDateTime>
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+
+namespace lakvora::time {
+
+// Periodic and one-shot timers. Production runs them on QTimer; tests on ManualScheduler's virtual time.
+class Scheduler {
+public:
+    using TimerId = quint64;
+    virtual ~Scheduler() = default;
+
+    virtual TimerId periodic(std::chrono::milliseconds period, std::function<void()> callback) = 0;
+    virtual TimerId once(std::chrono::milliseconds delay, std::function<void()> callback) = 0;
+    // Cancelling an unknown or finished timer does nothing.
+    virtual void cancel(TimerId id) = 0;
+};
+
+// The wall clock, local time.
+class Clock {
+public:
+    virtual ~Clock() = default;
+    virtual QDateTime now() const = 0;
+};
+
+class QtScheduler : public Scheduler {
+public:
+    QtScheduler();
+    ~QtScheduler() override;
+    TimerId periodic(std::chrono::milliseconds period, std::function<void()> callback) override;
+    TimerId once(std::chrono::milliseconds delay, std::function<void()> callback) override;
+    void cancel(TimerId id) override;
+
+private:
+    struct Timers;
+    std::unique_ptr<Timers> m_timers;
+};
+
+class SystemClock : public Clock {
+public:
+    QDateTime now() const override { return QDateTime::currentDateTime(); }
+};
+
+// Virtual time for tests: advance() fires every timer that falls due, in order of due time and then of
+// creation, including timers that callbacks start on the way. It is also the clock that goes with it.
+class ManualScheduler : public Scheduler, public Clock {
+public:
+    explicit ManualScheduler(QDateTime start = QDateTime(QDate(2026, 12, 17), QTime(9, 0)));
+
+    TimerId periodic(std::chrono::milliseconds period, std::function<void()> callback) override;
+    TimerId once(std::chrono::milliseconds delay, std::function<void()> callback) override;
+    void cancel(TimerId id) override;
+    QDateTime now() const override;
+
+    void advance(std::chrono::milliseconds by);
+    std::chrono::milliseconds elapsed() const { return m_elapsed; }
+    int activeTimers() const { return int(m_timers.size()); }
+
+private:
+    struct Timer {
+        std::chrono::milliseconds due;
+        std::chrono::milliseconds period; // zero for one-shot
+        std::function<void()> callback;
+    };
+    TimerId add(std::chrono::milliseconds delay, std::chrono::milliseconds period, std::function<void()> callback);
+
+    QDateTime m_start;
+    std::chrono::milliseconds m_elapsed{0};
+    TimerId m_next = 1;
+    std::map<TimerId, Timer> m_timers;
+};
+
+} // namespace lakvora::time

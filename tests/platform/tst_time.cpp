@@ -1,0 +1,137 @@
+#include "platform/time/formats.h"
+#include "platform/time/random.h"
+#include "platform/time/scheduler.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace lakvora::time;
+using namespace std::chrono_literals;
+
+class TimeTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void manualSchedulerFiresInOrderOfDueTime()
+    {
+        ManualScheduler s;
+        QStringList log;
+        s.periodic(1000ms, [&] { log << QStringLiteral("tick@%1").arg(s.elapsed().count()); });
+        s.once(1500ms, [&] { log << QStringLiteral("once@%1").arg(s.elapsed().count()); });
+        s.once(1000ms, [&] { log << QStringLiteral("second once@%1").arg(s.elapsed().count()); });
+        s.advance(3000ms);
+        QCOMPARE(log, (QStringList{QStringLiteral("tick@1000"), QStringLiteral("second once@1000"), QStringLiteral("once@1500"),
+                                   QStringLiteral("tick@2000"), QStringLiteral("tick@3000")}));
+        QCOMPARE(s.elapsed(), 3000ms);
+        QCOMPARE(s.now(), QDateTime(QDate(2026, 12, 17), QTime(9, 0, 3)));
+    }
+
+    // The round clock's restart: a tick cancels its own timer and starts a new one within the tick.
+    void cancelAndRestartInsideATick()
+    {
+        ManualScheduler s;
+        QList<qint64> ticks;
+        Scheduler::TimerId timer = 0;
+        std::function<void()> tick;
+        tick = [&] {
+            ticks << s.elapsed().count();
+            if (ticks.size() == 2) {
+                s.cancel(timer);
+                timer = s.periodic(1000ms, tick);
+            }
+        };
+        timer = s.periodic(1000ms, tick);
+        s.advance(4000ms);
+        QCOMPARE(ticks, (QList<qint64>{1000, 2000, 3000, 4000}));
+        QCOMPARE(s.activeTimers(), 1);
+    }
+
+    void oneShotsStartedByCallbacksFireInTheSameAdvance()
+    {
+        ManualScheduler s;
+        int fired = 0;
+        s.once(500ms, [&] { s.once(1000ms, [&] { ++fired; }); });
+        s.advance(1499ms);
+        QCOMPARE(fired, 0);
+        s.advance(1ms);
+        QCOMPARE(fired, 1);
+        QCOMPARE(s.activeTimers(), 0);
+    }
+
+    void cancelledTimersStaySilent()
+    {
+        ManualScheduler s;
+        int fired = 0;
+        const auto id = s.once(100ms, [&] { ++fired; });
+        s.cancel(id);
+        s.cancel(id);
+        s.cancel(12345);
+        s.advance(1s);
+        QCOMPARE(fired, 0);
+    }
+
+    void qtSchedulerRunsAndCancels()
+    {
+        QtScheduler s;
+        int periodic = 0;
+        bool once = false;
+        const auto id = s.periodic(10ms, [&] { ++periodic; });
+        s.once(15ms, [&] { once = true; });
+        QTRY_VERIFY(once && periodic >= 2);
+        s.cancel(id);
+        const int seen = periodic;
+        QTest::qWait(50);
+        QCOMPARE(periodic, seen);
+    }
+
+    void formats_data()
+    {
+        QTest::addColumn<QDateTime>("moment");
+        QTest::addColumn<QString>("day");
+        QTest::addColumn<QString>("clock");
+        const QDate d(2026, 3, 7);
+        QTest::newRow("afternoon plus a minute") << QDateTime(d, QTime(13, 5, 40)).addSecs(60) << QStringLiteral("2026-03-07") << QStringLiteral("01:06");
+        QTest::newRow("after midnight") << QDateTime(d, QTime(0, 20, 0)).addSecs(60) << QStringLiteral("2026-03-07") << QStringLiteral("12:21");
+        QTest::newRow("noon") << QDateTime(d, QTime(11, 59, 30)).addSecs(60) << QStringLiteral("2026-03-07") << QStringLiteral("12:00");
+        QTest::newRow("late evening") << QDateTime(d, QTime(23, 59, 59)) << QStringLiteral("2026-03-07") << QStringLiteral("11:59");
+        QTest::newRow("morning") << QDateTime(QDate(2026, 12, 31), QTime(9, 7)) << QStringLiteral("2026-12-31") << QStringLiteral("09:07");
+    }
+
+    void formats()
+    {
+        QFETCH(QDateTime, moment);
+        QFETCH(QString, day);
+        QFETCH(QString, clock);
+        QCOMPARE(dayId(moment), day);
+        QCOMPARE(clock12(moment), clock);
+    }
+
+    void randomIsRepeatableWithASeedAndStaysInRange()
+    {
+        Random a(42), b(42);
+        QList<int> seen;
+        for (int i = 0; i < 1000; ++i) {
+            const int x = a.below(38);
+            QCOMPARE(x, b.below(38));
+            QVERIFY(x >= 0 && x < 38);
+            seen << x;
+        }
+        QVERIFY(seen.contains(0) && seen.contains(37));
+    }
+
+    void shuffleKeepsTheElements()
+    {
+        Random r(7);
+        QList<int> list;
+        for (int i = 0; i < 100; ++i)
+            list << i;
+        QList<int> shuffled = list;
+        r.shuffle(shuffled);
+        QVERIFY(shuffled != list);
+        std::sort(shuffled.begin(), shuffled.end());
+        QCOMPARE(shuffled, list);
+    }
+};
+
+QTEST_GUILESS_MAIN(TimeTest)
+#include "tst_time.moc"
