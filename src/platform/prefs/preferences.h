@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QString>
+
+#include <map>
+#include <memory>
+#include <optional>
+
+namespace lakvora::prefs {
+
+// The keys the program keeps on the device.
+inline const QString usernameKey = QStringLiteral("username");
+inline const QString loginSessionKey = QStringLiteral("loginSession");
+
+// The desktop user's preferences store.
+class Preferences {
+public:
+    virtual ~Preferences() = default;
+    // Nothing when the key was never written; an empty text is a value.
+    virtual std::optional<QString> read(const QString &key) const = 0;
+    // True once the value is stored.
+    virtual bool write(const QString &key, const QString &value) = 0;
+    virtual void clear() = 0;
+};
+
+// ~/.config/Lakvora/Lakvora.conf, readable by its owner only since it holds the session token.
+class SettingsPreferences : public Preferences {
+public:
+    // The current desktop user's store, or the given file (tests, other profiles).
+    explicit SettingsPreferences(const QString &file = {});
+    ~SettingsPreferences() override;
+    std::optional<QString> read(const QString &key) const override;
+    bool write(const QString &key, const QString &value) override;
+    void clear() override;
+    QString fileName() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m;
+};
+
+class MemoryPreferences : public Preferences {
+public:
+    std::optional<QString> read(const QString &key) const override;
+    bool write(const QString &key, const QString &value) override;
+    void clear() override { m_values.clear(); }
+    bool failWrites = false;
+
+private:
+    std::map<QString, QString> m_values;
+};
+
+} // namespace lakvora::prefs
