@@ -1,3 +1,4 @@
+#include "app/settings.h"
 #include "platform/store/store_instance.h"
 
 #include <QGuiApplication>
@@ -5,22 +6,10 @@
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
 #include <QQuickWindow>
+#include <QProcessEnvironment>
 #include <QTextStream>
 
 using namespace lakvora;
-
-namespace {
-
-store::StoreSettings storeSettingsFromEnvironment()
-{
-    store::StoreSettings settings;
-    settings.project = qEnvironmentVariable("GOOGLE_CLOUD_PROJECT", QStringLiteral(LAKVORA_DEFAULT_PROJECT));
-    settings.emulatorHost = qEnvironmentVariable("FIRESTORE_EMULATOR_HOST");
-    settings.kind = settings.project.isEmpty() ? store::StoreSettings::Kind::Local : store::StoreSettings::Kind::Firestore;
-    return settings;
-}
-
-} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -31,8 +20,14 @@ int main(int argc, char *argv[])
     QGuiApplication::setApplicationVersion(QStringLiteral(LAKVORA_VERSION));
     QQuickStyle::setStyle(QStringLiteral("Material"));
 
+    const SettingsParse parsed = parseSettings(QCoreApplication::arguments(), QProcessEnvironment::systemEnvironment());
+    if (!parsed.settings) {
+        QTextStream(parsed.exitCode == 0 ? stdout : stderr) << parsed.output;
+        return parsed.exitCode;
+    }
+
     try {
-        store::initialise(storeSettingsFromEnvironment());
+        store::initialise(parsed.settings->store);
     } catch (const store::StoreError &error) {
         QTextStream(stderr) << "lakvora: " << error.message() << '\n';
         return 1;
@@ -42,8 +37,12 @@ int main(int argc, char *argv[])
     engine.load(QUrl(QStringLiteral("qrc:/app/Main.qml")));
     if (engine.rootObjects().isEmpty())
         return 1;
-    if (auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().first()))
-        window->showFullScreen();
+    if (auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().first())) {
+        if (parsed.settings->windowed)
+            window->show();
+        else
+            window->showFullScreen();
+    }
     const int status = app.exec();
     store::shutdown();
     return status;

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "platform/store/store_settings.h"
+
+#include <QProcessEnvironment>
+#include <QStringList>
+
+#include <optional>
+
+namespace lakvora {
+
+// Everything the command line and the environment decide, resolved once at start-up.
+struct AppSettings {
+    store::StoreSettings store;
+    QString assetRoot;   // empty: the pack that comes with the build or the installation
+    int screen = -1;     // monitor to fill; -1: the primary one
+    bool windowed = false;
+};
+
+struct SettingsParse {
+    std::optional<AppSettings> settings; // set when the program should start
+    int exitCode = 0;                    // otherwise: exit with this after printing `output`
+    QString output;
+};
+
+// --project (else GOOGLE_CLOUD_PROJECT, else the build's default), --emulator-host (else
+// FIRESTORE_EMULATOR_HOST), --store, --store-path, --store-deadline, --assets, --screen, --windowed,
+// --help, --version. No project means the embedded store.
+SettingsParse parseSettings(const QStringList &arguments, const QProcessEnvironment &environment,
+                            const QString &buildDefaultProject = QStringLiteral(LAKVORA_DEFAULT_PROJECT));
+
+} // namespace lakvora

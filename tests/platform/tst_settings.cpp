@@ -1,0 +1,118 @@
+#include "app/settings.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace lakvora;
+using Kind = store::StoreSettings::Kind;
+
+Q_DECLARE_METATYPE(lakvora::store::StoreSettings::Kind)
+
+class SettingsTest : public QObject {
+    Q_OBJECT
+
+    static QProcessEnvironment env(const QStringList &pairs)
+    {
+        QProcessEnvironment e;
+        for (const QString &p : pairs)
+            e.insert(p.section(u'=', 0, 0), p.section(u'=', 1));
+        return e;
+    }
+
+private slots:
+    void storeChoice_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QStringList>("environment");
+        QTest::addColumn<QString>("buildDefault");
+        QTest::addColumn<Kind>("kind");
+        QTest::addColumn<QString>("project");
+        QTest::addColumn<QString>("emulator");
+        const QString none;
+        QTest::newRow("nothing: embedded") << QStringList() << QStringList() << none << Kind::Local << none << none;
+        QTest::newRow("build default") << QStringList() << QStringList() << QStringLiteral("built") << Kind::Firestore << QStringLiteral("built") << none;
+        QTest::newRow("environment beats build") << QStringList() << QStringList{QStringLiteral("GOOGLE_CLOUD_PROJECT=env")} << QStringLiteral("built")
+                                                 << Kind::Firestore << QStringLiteral("env") << none;
+        QTest::newRow("option beats environment") << QStringList{QStringLiteral("--project"), QStringLiteral("opt")}
+                                                  << QStringList{QStringLiteral("GOOGLE_CLOUD_PROJECT=env")} << none << Kind::Firestore
+                                                  << QStringLiteral("opt") << none;
+        QTest::newRow("emulator from environment") << QStringList{QStringLiteral("--project=demo-x")}
+                                                   << QStringList{QStringLiteral("FIRESTORE_EMULATOR_HOST=127.0.0.1:8080")} << none << Kind::Firestore
+                                                   << QStringLiteral("demo-x") << QStringLiteral("127.0.0.1:8080");
+        QTest::newRow("emulator option beats environment") << QStringList{QStringLiteral("--project=demo-x"), QStringLiteral("--emulator-host=127.0.0.1:9")}
+                                                           << QStringList{QStringLiteral("FIRESTORE_EMULATOR_HOST=127.0.0.1:8080")} << none
+                                                           << Kind::Firestore << QStringLiteral("demo-x") << QStringLiteral("127.0.0.1:9");
+        QTest::newRow("local despite a project") << QStringList{QStringLiteral("--store=local")} << QStringList{QStringLiteral("GOOGLE_CLOUD_PROJECT=env")}
+                                                 << none << Kind::Local << QStringLiteral("env") << none;
+    }
+
+    void storeChoice()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QStringList, environment);
+        QFETCH(QString, buildDefault);
+        QFETCH(Kind, kind);
+        QFETCH(QString, project);
+        QFETCH(QString, emulator);
+        const SettingsParse parsed = parseSettings(QStringList{QStringLiteral("lakvora")} + args, env(environment), buildDefault);
+        QVERIFY2(parsed.settings.has_value(), qPrintable(parsed.output));
+        QCOMPARE(parsed.settings->store.kind, kind);
+        QCOMPARE(parsed.settings->store.project, project);
+        QCOMPARE(parsed.settings->store.emulatorHost, emulator);
+    }
+
+    void otherOptions()
+    {
+        QTemporaryDir dir;
+        const SettingsParse parsed = parseSettings({QStringLiteral("lakvora"), QStringLiteral("--assets"), dir.path(), QStringLiteral("--screen=1"),
+                                                    QStringLiteral("--windowed"), QStringLiteral("--store-path=/tmp/s.sqlite3"),
+                                                    QStringLiteral("--store-deadline=2.5")},
+                                                   {}, {});
+        QVERIFY(parsed.settings);
+        QCOMPARE(parsed.settings->assetRoot, dir.path());
+        QCOMPARE(parsed.settings->screen, 1);
+        QVERIFY(parsed.settings->windowed);
+        QCOMPARE(parsed.settings->store.localPath, QStringLiteral("/tmp/s.sqlite3"));
+        QCOMPARE(parsed.settings->store.deadline, std::chrono::milliseconds(2500));
+    }
+
+    void badInput_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("unknown option") << QStringList{QStringLiteral("--fast")} << QStringLiteral("Unknown option 'fast'");
+        QTest::newRow("bad store") << QStringList{QStringLiteral("--store=cloud")} << QStringLiteral("--store must be firestore or local, not 'cloud'");
+        QTest::newRow("firestore without project") << QStringList{QStringLiteral("--store=firestore")} << QStringLiteral("needs a project");
+        QTest::newRow("negative screen") << QStringList{QStringLiteral("--screen=-1")} << QStringLiteral("--screen must be a monitor number");
+        QTest::newRow("screen not a number") << QStringList{QStringLiteral("--screen=left")} << QStringLiteral("--screen must be a monitor number");
+        QTest::newRow("missing assets") << QStringList{QStringLiteral("--assets=/no/such/folder")} << QStringLiteral("no such folder");
+        QTest::newRow("zero deadline") << QStringList{QStringLiteral("--store-deadline=0")} << QStringLiteral("--store-deadline must be");
+        QTest::newRow("missing value") << QStringList{QStringLiteral("--project")} << QStringLiteral("Missing value after '--project'");
+        QTest::newRow("stray argument") << QStringList{QStringLiteral("extra")} << QStringLiteral("unexpected argument 'extra'");
+    }
+
+    void badInput()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QString, message);
+        const SettingsParse parsed = parseSettings(QStringList{QStringLiteral("lakvora")} + args, {}, {});
+        QVERIFY(!parsed.settings);
+        QCOMPARE(parsed.exitCode, 2);
+        QVERIFY2(parsed.output.contains(message), qPrintable(parsed.output));
+    }
+
+    void helpAndVersion()
+    {
+        QCoreApplication::setApplicationVersion(QStringLiteral("9.9"));
+        const SettingsParse help = parseSettings({QStringLiteral("lakvora"), QStringLiteral("--help")}, {}, {});
+        QVERIFY(!help.settings);
+        QCOMPARE(help.exitCode, 0);
+        QVERIFY(help.output.contains(QStringLiteral("--emulator-host")));
+        const SettingsParse version = parseSettings({QStringLiteral("lakvora"), QStringLiteral("--version")}, {}, {});
+        QCOMPARE(version.exitCode, 0);
+        QCOMPARE(version.output, QStringLiteral("lakvora 9.9\n"));
+    }
+};
+
+QTEST_GUILESS_MAIN(SettingsTest)
+#include "tst_settings.moc"
