@@ -1,0 +1,54 @@
+#include "my_app.h"
+
+#include <QDir>
+
+namespace lakvora {
+
+namespace {
+MyApp *g_root = nullptr;
+
+QHash<QString, QUrl> screenTable()
+{
+    const auto file = [](const char *path) { return QUrl(QStringLiteral("qrc:/qt/qml/Lakvora/") + QLatin1String(path)); };
+    return {
+        {QStringLiteral("Splash"), file("app/SplashPlaceholder.qml")},
+    };
+}
+} // namespace
+
+MyApp::MyApp(Services services, QString assetRoot, QObject *parent)
+    : QObject(parent), m_services(std::move(services)), m_assetRoot(std::move(assetRoot))
+{
+    Q_ASSERT(!g_root);
+    g_root = this;
+    m_navigator.setScreens(screenTable());
+}
+
+MyApp::~MyApp()
+{
+    if (g_root == this)
+        g_root = nullptr;
+}
+
+MyApp *MyApp::instance()
+{
+    return g_root;
+}
+
+MyApp *MyApp::create(QQmlEngine *, QJSEngine *)
+{
+    QJSEngine::setObjectOwnership(g_root, QJSEngine::CppOwnership);
+    return g_root;
+}
+
+QUrl MyApp::asset(const QString &path) const
+{
+    return QUrl::fromLocalFile(QDir(m_assetRoot).filePath(path));
+}
+
+void MyApp::start()
+{
+    m_navigator.go(QStringLiteral("Splash"));
+}
+
+} // namespace lakvora

@@ -1,0 +1,25 @@
+#include "navigator.h"
+
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcNavigation, "lakvora.navigation")
+
+namespace lakvora {
+
+Navigator::Navigator(QObject *parent) : QObject(parent) {}
+
+void Navigator::go(const QString &screen, const QVariantMap &arguments)
+{
+    const auto it = m_screens.constFind(screen);
+    if (it == m_screens.constEnd()) {
+        qCWarning(lcNavigation) << "No screen named" << screen;
+        return;
+    }
+    qCDebug(lcNavigation) << "to" << screen;
+    m_screen = screen;
+    m_arguments = arguments;
+    emit leaving();
+    emit moved(*it, arguments);
+}
+
+} // namespace lakvora

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QHash>
+#include <QObject>
+#include <QQmlEngine>
+#include <QUrl>
+#include <QVariantMap>
+
+namespace lakvora {
+
+// The one way between screens: a move replaces the whole stack with a named screen and its arguments, and
+// closes any open dialog first. There is no way back.
+class Navigator : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Owned by MyApp")
+    Q_PROPERTY(QString screen READ screen NOTIFY moved)
+
+public:
+    explicit Navigator(QObject *parent = nullptr);
+
+    // Screen name to the QML file that shows it.
+    void setScreens(QHash<QString, QUrl> screens) { m_screens = std::move(screens); }
+    void addScreen(const QString &name, const QUrl &url) { m_screens.insert(name, url); }
+
+    Q_INVOKABLE void go(const QString &screen, const QVariantMap &arguments = {});
+    QString screen() const { return m_screen; }
+    QVariantMap arguments() const { return m_arguments; }
+
+signals:
+    // Dialogs close on this, before the stack changes.
+    void leaving();
+    // The window replaces its stack with `url` on this.
+    void moved(const QUrl &url, const QVariantMap &arguments);
+
+private:
+    QHash<QString, QUrl> m_screens;
+    QString m_screen;
+    QVariantMap m_arguments;
+};
+
+} // namespace lakvora

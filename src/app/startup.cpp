@@ -1,0 +1,57 @@
+#include "startup.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QQmlApplicationEngine>
+#include <QQuickWindow>
+#include <QScreen>
+
+namespace lakvora::startup {
+
+void prepareEngine(QQmlEngine &engine)
+{
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+}
+
+QQuickWindow *loadWindow(QQmlApplicationEngine &engine)
+{
+    prepareEngine(engine);
+    engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Lakvora/app/Main.qml")));
+    if (engine.rootObjects().isEmpty())
+        return nullptr;
+    return qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
+}
+
+bool enterFullScreen(QQuickWindow &window, int screenIndex, bool windowed, QString &error)
+{
+    const QList<QScreen *> screens = QGuiApplication::screens();
+    QScreen *screen = screenIndex < 0 ? QGuiApplication::primaryScreen() : screens.value(screenIndex);
+    if (!screen) {
+        error = screenIndex < 0 ? QStringLiteral("no screen to show the window on")
+                                : QStringLiteral("--screen %1: there are %2 screens (0 to %3)")
+                                      .arg(screenIndex).arg(screens.size()).arg(screens.size() - 1);
+        return false;
+    }
+    window.setScreen(screen);
+    if (windowed) {
+        window.show();
+        return true;
+    }
+    window.setGeometry(screen->geometry());
+    window.showFullScreen();
+    return true;
+}
+
+QString assetRoot(const QString &given)
+{
+    if (!given.isEmpty())
+        return QDir(given).absolutePath();
+    const QString installed = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../share/lakvora"));
+    if (QFileInfo(installed + QStringLiteral("/assets")).isDir())
+        return QDir(installed).canonicalPath();
+    return QStringLiteral(LAKVORA_BUILD_ASSET_ROOT);
+}
+
+} // namespace lakvora::startup

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+
+class QQmlEngine;
+class QQmlApplicationEngine;
+class QQuickWindow;
+
+namespace lakvora::startup {
+
+// What every engine of the program needs before it loads a file of ours.
+void prepareEngine(QQmlEngine &engine);
+
+// The window, loaded hidden: nothing is drawn before it is full screen. nullptr when it cannot be made.
+QQuickWindow *loadWindow(QQmlApplicationEngine &engine);
+
+// Puts the window on its monitor (-1: the primary one) covering it, then shows it in full-screen state. The
+// geometry is set first because without a window manager (a bare X server) the state alone changes nothing.
+bool enterFullScreen(QQuickWindow &window, int screenIndex, bool windowed, QString &error);
+
+// The folder holding assets/: the given one, else the pack installed beside the program, else the build's.
+QString assetRoot(const QString &given);
+
+} // namespace lakvora::startup

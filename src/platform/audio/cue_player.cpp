@@ -1,0 +1,128 @@
+#include "cue_player.h"
+
+#include <QAudioOutput>
+#include <QCoro/QCoroFuture>
+#include <QDir>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QMediaPlayer>
+#include <QPromise>
+#include <QTimer>
+#include <QUrl>
+
+Q_LOGGING_CATEGORY(lcAudio, "lakvora.audio")
+
+namespace lakvora::audio {
+
+namespace {
+
+// A decoder that neither starts nor fails (a broken pipeline) must not hold a tick forever.
+constexpr auto startLimit = std::chrono::seconds(5);
+
+class MediaCuePlayer : public CuePlayer {
+public:
+    explicit MediaCuePlayer(const QString &assetRoot) : m_assets(QDir(assetRoot).filePath(QStringLiteral("assets")))
+    {
+        m_player.setAudioOutput(&m_output);
+    }
+
+    QCoro::Task<void> play(QString source) override
+    {
+        const QString file = QDir(m_assets).filePath(source);
+        if (!QFileInfo(file).isFile())
+            throw CueError(QStringLiteral("Sound file not found: %1").arg(file));
+        const QUrl url = QUrl::fromLocalFile(file);
+        if (m_player.source() == url && m_player.playbackState() == QMediaPlayer::PlayingState) {
+            // Already playing this clip: start it over, which is a start of playback too.
+            m_player.setPosition(0);
+            co_return;
+        }
+        if (m_player.source() != url)
+            m_player.setSource(url);
+
+        QPromise<QString> promise; // empty text: playback started
+        QFuture<QString> started = promise.future();
+        promise.start();
+        QObject context;
+        bool done = false;
+        const auto finish = [&](const QString &error) {
+            if (done)
+                return;
+            done = true;
+            promise.addResult(error);
+            promise.finish();
+        };
+        // The backend reports Playing at once, before it has read a byte: playback has started only once the
+        // media is loaded too, and a file that is not a sound fails there.
+        const auto check = [&] {
+            switch (m_player.mediaStatus()) {
+            case QMediaPlayer::InvalidMedia:
+                finish(QStringLiteral("Cannot decode %1").arg(file));
+                break;
+            case QMediaPlayer::LoadedMedia:
+            case QMediaPlayer::BufferingMedia:
+            case QMediaPlayer::BufferedMedia:
+            case QMediaPlayer::EndOfMedia:
+                if (m_player.playbackState() == QMediaPlayer::PlayingState)
+                    finish(QString());
+                break;
+            default:
+                break;
+            }
+        };
+        QObject::connect(&m_player, &QMediaPlayer::playbackStateChanged, &context, check);
+        QObject::connect(&m_player, &QMediaPlayer::mediaStatusChanged, &context, check);
+        QObject::connect(&m_player, &QMediaPlayer::errorOccurred, &context, [&](QMediaPlayer::Error, const QString &text) {
+            finish(text.isEmpty() ? QStringLiteral("Cannot play %1").arg(file) : text);
+        });
+        QTimer limit;
+        limit.setSingleShot(true);
+        QObject::connect(&limit, &QTimer::timeout, &context, [&] { finish(QStringLiteral("Playback of %1 did not start").arg(file)); });
+        limit.start(startLimit);
+
+        m_player.play();
+        check();
+        const QString error = co_await started;
+        if (!error.isEmpty()) {
+            qCWarning(lcAudio).noquote() << error;
+            throw CueError(error);
+        }
+    }
+
+private:
+    QString m_assets;
+    QMediaPlayer m_player;
+    QAudioOutput m_output;
+};
+
+class FakeCuePlayer : public CuePlayer {
+public:
+    explicit FakeCuePlayer(FakeCuePlayers &owner) : m_owner(owner) {}
+    QCoro::Task<void> play(QString source) override
+    {
+        if (m_owner.failing.contains(source))
+            throw CueError(QStringLiteral("Sound file not found: %1").arg(source));
+        m_owner.plays.append(source);
+        co_return;
+    }
+
+private:
+    FakeCuePlayers &m_owner;
+};
+
+} // namespace
+
+MediaCuePlayers::MediaCuePlayers(QString assetRoot) : m_assetRoot(std::move(assetRoot)) {}
+
+std::shared_ptr<CuePlayer> MediaCuePlayers::create()
+{
+    return std::make_shared<MediaCuePlayer>(m_assetRoot);
+}
+
+std::shared_ptr<CuePlayer> FakeCuePlayers::create()
+{
+    ++created;
+    return std::make_shared<FakeCuePlayer>(*this);
+}
+
+} // namespace lakvora::audio

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <stdexcept>
+
+namespace lakvora::audio {
+
+class CueError : public std::runtime_error {
+public:
+    explicit CueError(const QString &message) : std::runtime_error(message.toStdString()) {}
+    QString message() const { return QString::fromStdString(what()); }
+};
+
+// One player per cue, so that cues overlap. play() gives the player its source, a path relative to the
+// assets/ folder, and completes once playback has started (not when the sound ends); it throws CueError
+// when the sound cannot be played.
+class CuePlayer {
+public:
+    virtual ~CuePlayer() = default;
+    virtual QCoro::Task<void> play(QString source) = 0;
+};
+
+class CuePlayers {
+public:
+    virtual ~CuePlayers() = default;
+    virtual std::shared_ptr<CuePlayer> create() = 0;
+};
+
+// Qt Multimedia on GStreamer, reading from <asset root>/assets/.
+class MediaCuePlayers : public CuePlayers {
+public:
+    explicit MediaCuePlayers(QString assetRoot);
+    std::shared_ptr<CuePlayer> create() override;
+
+private:
+    QString m_assetRoot;
+};
+
+// Records every play; a source listed in `failing` fails as a missing file would.
+class FakeCuePlayers : public CuePlayers {
+public:
+    std::shared_ptr<CuePlayer> create() override;
+    QStringList plays;
+    QSet<QString> failing;
+    int created = 0;
+};
+
+} // namespace lakvora::audio

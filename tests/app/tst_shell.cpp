@@ -1,0 +1,257 @@
+// Start-up, the root's registry of game state objects, and navigation, in a real Qt Quick window.
+#include "app/my_app.h"
+#include "app/startup.h"
+#include "platform/store/store_instance.h"
+#include "support/fakes.h"
+#include "support/qml.h"
+
+#include <QGuiApplication>
+#include <QQmlApplicationEngine>
+#include <QQmlComponent>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace lakvora;
+
+namespace {
+
+// Stand-ins for the four game state objects, counting what the registry does with them.
+struct Counts {
+    QStringList made;
+    QStringList disposed;
+};
+Counts g_counts;
+
+#define LAKVORA_TEST_GAME(Name)                                                                                     \
+    class Name : public QObject {                                                                                   \
+        Q_OBJECT                                                                                                    \
+    public:                                                                                                         \
+        Name() { g_counts.made.append(QStringLiteral(#Name)); }                                                     \
+        void dispose() { g_counts.disposed.append(QStringLiteral(#Name)); }                                         \
+    };
+
+} // namespace
+
+LAKVORA_TEST_GAME(GreenGame)
+LAKVORA_TEST_GAME(SoratGame)
+LAKVORA_TEST_GAME(GoldenGame)
+LAKVORA_TEST_GAME(RouletteGame)
+
+namespace {
+
+template<typename T>
+void addGame(GameRegistry &registry)
+{
+    registry.add<T>([] { return new T; }, [](T *game) {
+        game->dispose();
+        delete game;
+    });
+}
+
+void addAllGames(GameRegistry &registry)
+{
+    addGame<GreenGame>(registry);
+    addGame<SoratGame>(registry);
+    addGame<GoldenGame>(registry);
+    addGame<RouletteGame>(registry);
+}
+
+QQuickItem *stackOf(QQuickWindow *window)
+{
+    return window->findChild<QQuickItem *>(QStringLiteral("stack"));
+}
+
+int depth(QQuickItem *stack)
+{
+    return stack->property("depth").toInt();
+}
+
+QQuickItem *currentScreen(QQuickItem *stack)
+{
+    return stack->property("currentItem").value<QQuickItem *>();
+}
+
+} // namespace
+
+class ShellTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { g_counts = {}; }
+
+    void registryMakesOnlyWhatIsLookedUp()
+    {
+        {
+            GameRegistry registry;
+            addAllGames(registry);
+            QVERIFY(g_counts.made.isEmpty());
+            RouletteGame *first = registry.lookup<RouletteGame>();
+            QVERIFY(first);
+            QCOMPARE(registry.lookup<RouletteGame>(), first);
+            QCOMPARE(g_counts.made, QStringList{QStringLiteral("RouletteGame")});
+            QCOMPARE(registry.existing<GreenGame>(), nullptr);
+        }
+        // Teardown disposes what was made and makes nothing to dispose of it.
+        QCOMPARE(g_counts.made, QStringList{QStringLiteral("RouletteGame")});
+        QCOMPARE(g_counts.disposed, QStringList{QStringLiteral("RouletteGame")});
+    }
+
+    void registryDisposesNewestFirst()
+    {
+        {
+            GameRegistry registry;
+            addAllGames(registry);
+            registry.lookup<GoldenGame>();
+            registry.lookup<GreenGame>();
+            registry.lookup<GoldenGame>();
+            QCOMPARE(registry.created(), (QStringList{QStringLiteral("GoldenGame"), QStringLiteral("GreenGame")}));
+        }
+        QCOMPARE(g_counts.disposed, (QStringList{QStringLiteral("GreenGame"), QStringLiteral("GoldenGame")}));
+    }
+
+    void screensShareOneObject()
+    {
+        test::Fakes fakes;
+        MyApp root(fakes.services(), fakes.dir.path());
+        addAllGames(root.games());
+        qmlRegisterSingletonType<SoratGame>("ShellTest", 1, 0, "SoratGame", gameSingleton<SoratGame>);
+
+        // Two screens in two engines' lifetimes look the object up; C++ reads it once more.
+        QObject *seen[2] = {};
+        for (QObject *&slot : seen) {
+            QQmlEngine engine;
+            test::prepareQml(engine);
+            QQmlComponent screen(&engine);
+            screen.setData("import QtQuick\nimport ShellTest\nItem { property QtObject game: SoratGame }", QUrl());
+            std::unique_ptr<QObject> item(screen.create());
+            QVERIFY2(item, qPrintable(screen.errorString()));
+            slot = item->property("game").value<QObject *>();
+        }
+        QVERIFY(seen[0]);
+        QCOMPARE(seen[0], seen[1]);
+        QCOMPARE(root.games().lookup<SoratGame>(), seen[0]);
+        QCOMPARE(g_counts.made, QStringList{QStringLiteral("SoratGame")});
+    }
+
+    void windowIsFullScreenBeforeTheFirstFrame()
+    {
+        test::Fakes fakes;
+        MyApp root(fakes.services(), fakes.dir.path());
+        QQmlApplicationEngine engine;
+        QQuickWindow *window = startup::loadWindow(engine);
+        QVERIFY(window);
+        QVERIFY(!window->isVisible());
+        QCOMPARE(window->title(), QStringLiteral("Lakvora"));
+
+        std::optional<QRect> firstFrameGeometry;
+        std::optional<QWindow::Visibility> firstFrameVisibility;
+        connect(window, &QQuickWindow::beforeRendering, this, [&] {
+            if (!firstFrameGeometry) {
+                firstFrameGeometry = window->geometry();
+                firstFrameVisibility = window->visibility();
+            }
+        }, Qt::DirectConnection);
+
+        QString error;
+        QVERIFY(startup::enterFullScreen(*window, -1, false, error));
+        root.start();
+        QTRY_VERIFY(firstFrameGeometry.has_value());
+        QCOMPARE(*firstFrameGeometry, window->screen()->geometry());
+        QCOMPARE(*firstFrameVisibility, QWindow::FullScreen);
+
+        QQuickItem *stack = stackOf(window);
+        QCOMPARE(depth(stack), 1);
+        QCOMPARE(root.navigator()->screen(), QStringLiteral("Splash"));
+    }
+
+    void aScreenThatDoesNotExistStopsStartUp()
+    {
+        test::Fakes fakes;
+        MyApp root(fakes.services(), fakes.dir.path());
+        QQmlApplicationEngine engine;
+        QQuickWindow *window = startup::loadWindow(engine);
+        QVERIFY(window);
+        QString error;
+        QVERIFY(!startup::enterFullScreen(*window, 7, false, error));
+        QVERIFY2(error.contains(QStringLiteral("--screen 7")), qPrintable(error));
+        QVERIFY(!window->isVisible());
+    }
+
+    void everyMoveLeavesOneScreenAndClosesDialogs()
+    {
+        test::Fakes fakes;
+        MyApp root(fakes.services(), fakes.dir.path());
+        QTemporaryDir screens;
+        QFile file(screens.filePath(QStringLiteral("Named.qml")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("import QtQuick\nItem { property string label }\n");
+        file.close();
+        root.navigator()->addScreen(QStringLiteral("Named"), QUrl::fromLocalFile(file.fileName()));
+
+        QQmlApplicationEngine engine;
+        QQuickWindow *window = startup::loadWindow(engine);
+        QString error;
+        QVERIFY(startup::enterFullScreen(*window, -1, true, error));
+        root.start();
+        QQuickItem *stack = stackOf(window);
+
+        QQmlComponent dialogType(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Lakvora/app/LakvoraDialog.qml")));
+        std::unique_ptr<QObject> dialog(dialogType.createWithInitialProperties(
+            {{QStringLiteral("parent"), QVariant::fromValue(window->contentItem())}}));
+        QVERIFY2(dialog, qPrintable(dialogType.errorString()));
+        QMetaObject::invokeMethod(dialog.get(), "open");
+        QTRY_VERIFY(dialog->property("opened").toBool());
+
+        const struct {
+            const char *screen;
+            QString label;
+        } moves[] = {{"Named", QStringLiteral("one")}, {"Splash", {}}, {"Named", QStringLiteral("two")}, {"Named", QStringLiteral("three")}};
+        for (const auto &move : moves) {
+            root.navigator()->go(QString::fromLatin1(move.screen),
+                                 move.label.isEmpty() ? QVariantMap{} : QVariantMap{{QStringLiteral("label"), move.label}});
+            QCOMPARE(depth(stack), 1);
+            QCOMPARE(root.navigator()->screen(), QString::fromLatin1(move.screen));
+            if (!move.label.isEmpty())
+                QCOMPARE(currentScreen(stack)->property("label").toString(), move.label);
+        }
+        QTRY_VERIFY(!dialog->property("visible").toBool());
+
+        // A name without a screen moves nowhere.
+        QQuickItem *before = currentScreen(stack);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("No screen named")));
+        root.navigator()->go(QStringLiteral("Nowhere"));
+        QCOMPARE(currentScreen(stack), before);
+        QCOMPARE(root.navigator()->screen(), QStringLiteral("Named"));
+    }
+
+    void storeIsInitialisedOnce()
+    {
+        QTemporaryDir dir;
+        store::StoreSettings settings;
+        settings.kind = store::StoreSettings::Kind::Local;
+        settings.localPath = dir.filePath(QStringLiteral("s.sqlite3"));
+        store::initialise(settings);
+        QVERIFY(store::isInitialised());
+        try {
+            store::initialise(settings);
+            QFAIL("a second initialise was accepted");
+        } catch (const store::StoreError &error) {
+            QCOMPARE(error.message(), QStringLiteral("Firestore instance was already initialized"));
+        }
+        store::shutdown();
+    }
+};
+
+int main(int argc, char *argv[])
+{
+    QQuickStyle::setStyle(QStringLiteral("Material"));
+    QGuiApplication app(argc, argv);
+    ShellTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_shell.moc"
