@@ -1,5 +1,10 @@
 #include "my_app.h"
 
+#include "golden_game/golden_provider.h"
+#include "green_game/provider/game_provider.h"
+#include "roullet/rollet_provider.h"
+#include "sorat_game/sorat_provider.h"
+
 #include <QDir>
 
 namespace lakvora {
@@ -22,6 +27,20 @@ MyApp::MyApp(Services services, QString assetRoot, QObject *parent)
     Q_ASSERT(!g_root);
     g_root = this;
     m_navigator.setScreens(screenTable());
+    addGame<GameProvider>();
+    addGame<SoratProvider>();
+    addGame<GoldenProvider>();
+    addGame<RoulletProvider>();
+}
+
+template<typename T>
+void MyApp::addGame()
+{
+    // Made with the services as they stand at the first lookup, after start-up has opened the store.
+    m_games.add<T>([this] { return new T(m_services); }, [](T *game) {
+        game->dispose();
+        delete game;
+    });
 }
 
 MyApp::~MyApp()

@@ -41,6 +41,9 @@ public:
     void start();
 
 private:
+    template<typename T>
+    void addGame();
+
     Services m_services;
     QString m_assetRoot;
     Navigator m_navigator;

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace lakvora::engine {
+
+// How the wheel's inputs are turned at countdown 0.
+enum class WheelKind {
+    WithPulse, // green, golden: the result, and a second input set to 2 and one second later to 1
+    WithAngle, // roulette: the result and a random angle
+    Plain,     // Sorat: the result alone, nothing signalled
+};
+
+// Everything in which the four games differ, apart from their few extra values.
+struct GameRules {
+    QString name;
+    int startCountdown;
+    QList<int> startHistory;
+    QString resultField;
+    QString historyField;
+    int drawBound;  // uniform below this ...
+    int drawOffset; // ... plus this
+    bool repairs;   // green, roulette: keep the history's last element equal to the result
+    bool historyText;
+    bool drawTime;
+    WheelKind wheel;
+    QString timerCue;
+    QString wheelCue;
+    std::optional<QString> winCue;
+};
+
+extern const GameRules greenRules;
+extern const GameRules goldenRules;
+extern const GameRules rouletteRules;
+extern const GameRules soratRules;
+
+} // namespace lakvora::engine

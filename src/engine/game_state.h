@@ -1,0 +1,134 @@
+#pragma once
+
+#include "engine/game_rules.h"
+#include "platform/animation/animation_handles.h"
+#include "platform/services.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QQmlEngine>
+
+#include <optional>
+
+namespace lakvora::engine {
+
+// One game's state and round clock; the four games are this class with their rules and a few extras.
+// Every value a screen shows is a property with the one signal `changed`; requests to signal made in one
+// turn of the event loop give one emission at its end, so observers read the values as they stand then.
+class GameState : public QObject {
+    Q_OBJECT
+    QML_ANONYMOUS
+    Q_PROPERTY(int countdown READ countdown NOTIFY changed)
+    Q_PROPERTY(QString userName READ userName NOTIFY changed)
+    Q_PROPERTY(QList<int> recentResults READ recentResults NOTIFY changed)
+    Q_PROPERTY(int wheelResult READ wheelResult NOTIFY changed)
+    Q_PROPERTY(int lastAnimated READ lastAnimated NOTIFY changed)
+    Q_PROPERTY(int playCount READ playCount NOTIFY changed)
+    Q_PROPERTY(int soundStartSecond READ soundStartSecond NOTIFY changed)
+    Q_PROPERTY(bool accountActive READ accountActive NOTIFY changed)
+    Q_PROPERTY(bool resultDrawn READ resultDrawn NOTIFY changed)
+    Q_PROPERTY(bool running READ running NOTIFY changed)
+    Q_PROPERTY(lakvora::animation::StateMachineController *wheelController READ wheelController WRITE setWheelController NOTIFY changed)
+    Q_PROPERTY(lakvora::animation::NumberInput *wheelInput READ wheelInput WRITE setWheelInput NOTIFY changed)
+
+public:
+    GameState(const GameRules &rules, Services services, QObject *parent = nullptr);
+    ~GameState() override;
+
+    const GameRules &rules() const { return m_rules; }
+
+    int countdown() const { return m_countdown; }
+    QString userName() const { return m_userName; }
+    QList<int> recentResults() const { return m_recentResults; }
+    int wheelResult() const { return m_wheelResult; }
+    int lastAnimated() const { return m_lastAnimated; }
+    int previousDraw() const { return m_previousDraw; }
+    int playCount() const { return m_playCount; }
+    int soundStartSecond() const { return m_soundStartSecond; }
+    bool accountActive() const { return m_accountActive; }
+    bool resultDrawn() const { return m_resultDrawn; }
+    bool running() const { return m_roundTimer.has_value(); }
+
+    animation::StateMachineController *wheelController() const { return m_wheelController; }
+    void setWheelController(animation::StateMachineController *controller) { m_wheelController = controller; }
+    animation::NumberInput *wheelInput() const { return m_wheelInput; }
+    void setWheelInput(animation::NumberInput *input) { m_wheelInput = input; }
+
+    // Prepares the cue players and starts the one-second round clock (stopping a clock already running,
+    // so that a game never runs two).
+    Q_INVOKABLE void startTimer();
+    // Stops the round clock, as leaving the game and a switched-off account do.
+    Q_INVOKABLE void cancelRoundTimer();
+    // Reads the signed-in user, then starts the first read of the results and the day count.
+    Q_INVOKABLE void getDataFromSP();
+
+    // The clock's operations; each ends at its first failure and logs it, and never throws.
+    QCoro::Task<void> setNumber();
+    QCoro::Task<void> getFirebaseTime();
+    // `repair`: whether the history may be mended against a result read back in this cycle.
+    QCoro::Task<void> getLastNumbers(bool repair = true);
+    QCoro::Task<void> storePlayedTimeToFirestore();
+    // Sets the wheel's inputs to the read-back result; false when an input it needs is absent.
+    bool startAnimation();
+
+    // Stops every timer of the object; the root calls it at teardown.
+    void dispose();
+
+signals:
+    void changed();
+
+protected:
+    const Services &services() const { return m_services; }
+    void requestChange();
+    // The second wheel input: the green slider, the golden centre, the roulette angle.
+    virtual animation::NumberInput *secondInput() const { return nullptr; }
+    // Step 4 of the tick, with the countdown as it stands then.
+    virtual void updateFlags(int) {}
+    // After the win cue of a restart has started.
+    virtual void afterWinCue() {}
+
+    QString m_recentResultsText;
+    QString m_drawTime;
+
+private:
+    struct Cues {
+        std::shared_ptr<audio::CuePlayer> timer, wheel, win;
+    };
+    QCoro::Task<void> tick();
+    bool setInput(animation::NumberInput *input, double value);
+    void later(std::function<void()> action);
+    void setDrawTime();
+    store::DocumentRef playerDocument() const;
+    store::DocumentRef dayDocument(const QString &date) const;
+    QCoro::Task<void> loadCountFor(QString date);
+
+    const GameRules &m_rules;
+    Services m_services;
+    time::Random m_random;
+
+    int m_countdown;
+    QString m_userName;
+    QList<int> m_recentResults;
+    int m_wheelResult = 0;
+    int m_lastAnimated = 0;
+    int m_previousDraw = 0;
+    int m_playCount = 0;
+    // The day the count belongs to; none until it was loaded or written.
+    std::optional<QString> m_countDate;
+    int m_soundStartSecond = 0;
+    bool m_accountActive = true;
+    bool m_resultDrawn = false;
+    // True once the result was read back at countdown 3 of this cycle: only such a value may repair.
+    bool m_readBackThisCycle = false;
+
+    std::optional<time::Scheduler::TimerId> m_roundTimer;
+    QList<time::Scheduler::TimerId> m_delayed;
+    Cues m_cues;
+    bool m_changePending = false;
+    bool m_disposed = false;
+
+    QPointer<animation::StateMachineController> m_wheelController;
+    QPointer<animation::NumberInput> m_wheelInput;
+};
+
+} // namespace lakvora::engine
