@@ -1,6 +1,7 @@
 // Start-up, the root's registry of game state objects, and navigation, in a real Qt Quick window.
 #include "app/my_app.h"
 #include "app/startup.h"
+#include "roullet/rollet_provider.h"
 #include "platform/store/store_instance.h"
 #include "support/fakes.h"
 #include "support/qml.h"
@@ -135,6 +136,27 @@ private slots:
         QCOMPARE(seen[0], seen[1]);
         QCOMPARE(root.games().lookup<SoratGame>(), seen[0]);
         QCOMPARE(g_counts.made, QStringList{QStringLiteral("SoratGame")});
+    }
+
+    void theRootMakesOnlyTheGamesThatScreensOpen()
+    {
+        test::Fakes fakes;
+        auto root = std::make_unique<MyApp>(fakes.services(), fakes.dir.path());
+        QQmlEngine engine;
+        test::prepareQml(engine);
+        QQmlComponent screen(&engine);
+        screen.setData("import QtQuick\nimport Lakvora\nItem { property int countdown: RoulletProvider.countdown;"
+                       " property QtObject game: RoulletProvider }", QUrl());
+        std::unique_ptr<QObject> first(screen.create());
+        QVERIFY2(first, qPrintable(screen.errorString()));
+        std::unique_ptr<QObject> second(screen.create());
+        QCOMPARE(first->property("countdown").toInt(), 4);
+        QCOMPARE(first->property("game").value<QObject *>(), second->property("game").value<QObject *>());
+        QCOMPARE(root->games().created(), QStringList{QStringLiteral("lakvora::RoulletProvider")});
+        QCOMPARE(root->games().lookup<RoulletProvider>(), first->property("game").value<QObject *>());
+        first.reset();
+        second.reset();
+        root.reset(); // disposes the one object; makes none of the others
     }
 
     void windowIsFullScreenBeforeTheFirstFrame()

@@ -1,0 +1,175 @@
+#pragma once
+
+#include "auth/string.h"
+#include "golden_game/golden_provider.h"
+#include "green_game/provider/game_provider.h"
+#include "roullet/rollet_provider.h"
+#include "sorat_game/sorat_provider.h"
+#include "support/fakes.h"
+#include "support/task.h"
+
+#include <QCoreApplication>
+
+#include <functional>
+
+namespace lakvora::test {
+
+struct GameKind {
+    const char *name;
+    std::function<std::unique_ptr<engine::GameState>(Services)> make;
+};
+
+inline const GameKind gameKinds[] = {
+    {"green", [](Services s) { return std::make_unique<GameProvider>(std::move(s)); }},
+    {"golden", [](Services s) { return std::make_unique<GoldenProvider>(std::move(s)); }},
+    {"roulette", [](Services s) { return std::make_unique<RoulletProvider>(std::move(s)); }},
+    {"Sorat", [](Services s) { return std::make_unique<SoratProvider>(std::move(s)); }},
+};
+
+inline const GameKind &gameKind(const QString &name)
+{
+    for (const GameKind &kind : gameKinds) {
+        if (name == QLatin1String(kind.name))
+            return kind;
+    }
+    qFatal("no game %s", qPrintable(name));
+}
+
+// A complete player document as an operator sets it up.
+inline store::Fields playerFields()
+{
+    using store::integerArray;
+    return {
+        {QStringLiteral("username"), QStringLiteral("ana")},
+        {QStringLiteral("password"), QStringLiteral("secret")},
+        {QStringLiteral("status"), true},
+        {QStringLiteral("loginSession"), QStringLiteral("")},
+        {QStringLiteral("gameNames"), store::Array{QStringLiteral("Sorat"), QStringLiteral("Green Mavelo"), QStringLiteral("Golden Tovrin"), QStringLiteral("Roulette")}},
+        {QStringLiteral("soundStart"), 10},
+        {QStringLiteral("soundEnd"), 5},
+        {QStringLiteral("wheel_number"), 3},
+        {QStringLiteral("last_ten_data"), integerArray({3, 1, 4, 1, 5, 9, 2, 6, 5, 3})},
+        {QStringLiteral("wheel_roullet"), 36},
+        {QStringLiteral("last_five_data"), integerArray({10, 20, 30, 0, 36})},
+        {QStringLiteral("wheel_number12"), 2},
+        {QStringLiteral("last_ten_data12"), integerArray({8, 4, 5, 9, 4, 6, 7, 7, 9, 2})},
+    };
+}
+
+// Lets store calls and coalesced signals complete: the embedded store finishes on the event loop.
+inline void settle()
+{
+    for (int i = 0; i < 40; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+struct Tick {
+    int countdown;
+    QStringList cues;
+};
+
+// One game state object on virtual time, the embedded store, fake cues and a wheel animation's inputs.
+struct Rig {
+    explicit Rig(const QString &kindName, QDateTime start = QDateTime(QDate(2026, 12, 17), QTime(9, 0)), bool attachInputs = true)
+        : fakes(start), kind(gameKind(kindName))
+    {
+        writePlayer(playerFields());
+        fakes.preferences.write(prefs::usernameKey, QStringLiteral("ana"));
+        game = kind.make(fakes.services());
+        QObject::connect(wheel, &animation::NumberInput::valueChanged, [this](double v) { wheelValues.append(v); });
+        QObject::connect(second, &animation::NumberInput::valueChanged, [this](double v) { secondValues.append(v); });
+        if (attachInputs)
+            attach();
+    }
+
+    void attach()
+    {
+        game->setWheelController(&controller);
+        game->setWheelInput(wheel);
+        if (auto *green = qobject_cast<GameProvider *>(game.get()))
+            green->setSliderInput(second);
+        if (auto *golden = qobject_cast<GoldenProvider *>(game.get()))
+            golden->setCentreInput(second);
+        if (auto *roulette = qobject_cast<RoulletProvider *>(game.get()))
+            roulette->setAngleInput(second);
+    }
+
+    // What a game screen does when it is first shown.
+    void open()
+    {
+        game->startTimer();
+        game->getDataFromSP();
+        if (auto *green = qobject_cast<GameProvider *>(game.get()))
+            green->generateListX();
+        settle();
+    }
+
+    QList<Tick> run(int seconds)
+    {
+        QList<Tick> ticks;
+        for (int i = 0; i < seconds; ++i) {
+            const qsizetype played = fakes.cues.plays.size();
+            fakes.scheduler.advance(std::chrono::seconds(1));
+            settle();
+            ticks.append({game->countdown(), fakes.cues.plays.mid(played)});
+        }
+        return ticks;
+    }
+
+    // Runs until the countdown shows `value` (at most two cycles).
+    void runTo(int value)
+    {
+        for (int i = 0; i < 140; ++i) {
+            run(1);
+            if (game->countdown() == value)
+                return;
+        }
+        qFatal("countdown never reached %d", value);
+    }
+
+    store::DocumentRef player() const { return playerCollection().doc(QStringLiteral("ana")); }
+    store::DocumentRef day(const QString &date) const { return player().collection(QStringLiteral("timePlayed")).doc(date); }
+    void writePlayer(store::Fields fields) { await(fakes.store->set(player(), std::move(fields))); }
+    void updatePlayer(store::Fields fields) { await(fakes.store->update(player(), std::move(fields))); }
+    store::DocumentSnapshot read(const store::DocumentRef &doc) { return await(fakes.store->get(doc)); }
+    store::Value field(const store::DocumentRef &doc, const QString &name) { return read(doc).field(name).value_or(store::Value()); }
+    std::vector<qint64> list(const QString &name) { return field(player(), name).toIntegerList().value_or(std::vector<qint64>{}); }
+
+    Fakes fakes;
+    const GameKind &kind;
+    std::unique_ptr<engine::GameState> game;
+    animation::StateMachineController controller{QStringLiteral("State Machine 1")};
+    animation::NumberInput *wheel = controller.addInput(QStringLiteral("num"), 0);
+    animation::NumberInput *second = controller.addInput(QStringLiteral("second"), 0);
+    QList<double> wheelValues;
+    QList<double> secondValues;
+};
+
+} // namespace lakvora::test
+
+#include "platform/store/local/typed_json.h"
+
+#include <sqlite3.h>
+
+namespace lakvora::test {
+
+// The result records of the player "ana" in the rig's embedded store, oldest first.
+inline std::vector<store::Fields> resultRecords(Rig &rig)
+{
+    std::vector<store::Fields> records;
+    sqlite3 *db = nullptr;
+    sqlite3_open_v2(qPrintable(rig.fakes.dir.filePath(QStringLiteral("store.sqlite3"))), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt *select = nullptr;
+    sqlite3_prepare_v2(db, "SELECT fields FROM documents WHERE collection = 'allPlayer/ana/wheelNumber' ORDER BY created_ms, rowid", -1, &select, nullptr);
+    if (!select) // WITHOUT ROWID table
+        sqlite3_prepare_v2(db, "SELECT fields FROM documents WHERE collection = 'allPlayer/ana/wheelNumber' ORDER BY created_ms", -1, &select, nullptr);
+    while (sqlite3_step(select) == SQLITE_ROW) {
+        const QByteArray json(static_cast<const char *>(sqlite3_column_blob(select, 0)), sqlite3_column_bytes(select, 0));
+        records.push_back(store::local::decodeFields(json));
+    }
+    sqlite3_finalize(select);
+    sqlite3_close(db);
+    return records;
+}
+
+} // namespace lakvora::test
