@@ -1,6 +1,7 @@
 // The official Node client as an independent peer, pointed at FIRESTORE_EMULATOR_HOST.
 //   node peer.cjs write PROJECT DOCPATH   typed JSON fields on stdin, written with set()
 //   node peer.cjs read PROJECT DOCPATH    prints the document's fields as typed JSON
+//   node peer.cjs list PROJECT COLLPATH   prints [{"id": ..., "fields": typed JSON}] of the collection
 // Typed JSON is the store's REST shape: {"n": {"integerValue": "5"}, "t": {"timestampValue": "...Z"}}.
 'use strict';
 const { Firestore, Timestamp } = require('@google-cloud/firestore');
@@ -57,6 +58,10 @@ async function main() {
     const snap = await db.doc(path).get();
     if (!snap.exists) throw new Error(`no document ${path}`);
     process.stdout.write(JSON.stringify(encodeFields(snap.data())) + '\n');
+  } else if (command === 'list') {
+    const snap = await db.collection(path).get();
+    const docs = snap.docs.map((d) => ({ id: d.id, fields: encodeFields(d.data()) }));
+    process.stdout.write(JSON.stringify(docs) + '\n');
   } else {
     throw new Error(`unknown command ${command}`);
   }

@@ -107,6 +107,17 @@ private slots:
         QCOMPARE(await(app.get(ann)).field(QStringLiteral("status"))->toBool(), std::optional<bool>(true));
         await(app.update(ann, {{QStringLiteral("loginSession"), ""}}));
         QCOMPARE(await(tool.get(ann)).fields().size(), size_t(2));
+
+        // Both remember what they read; a change by the other one is seen all the same, on reads and on
+        // the merge of an update.
+        await(tool.update(ann, {{QStringLiteral("status"), false}}));
+        QCOMPARE(await(app.get(ann)).field(QStringLiteral("status"))->toBool(), std::optional<bool>(false));
+        await(tool.update(ann, {{QStringLiteral("soundStart"), 12}}));
+        await(app.update(ann, {{QStringLiteral("loginSession"), "x"}}));
+        const Fields seen = await(tool.get(ann)).fields();
+        QCOMPARE(seen.at(QStringLiteral("soundStart")).toInteger(), std::optional<qint64>(12));
+        QCOMPARE(seen.at(QStringLiteral("status")).toBool(), std::optional<bool>(false));
+        QCOMPARE(seen.at(QStringLiteral("loginSession")).toText(), std::optional<QString>(QStringLiteral("x")));
     }
 
     void refusesFilesThatAreNotOurs_data()

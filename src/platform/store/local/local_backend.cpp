@@ -3,12 +3,14 @@
 #include "../store_error.h"
 #include "typed_json.h"
 
-#include <QCoroTimer>
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 
 #include <sqlite3.h>
+
+#include <coroutine>
 
 namespace lakvora::store {
 
@@ -49,8 +51,10 @@ StoreError::Code codeFor(int rc)
     }
 }
 
-// A prepared statement that finalises itself.
-class Statement {
+} // namespace
+
+// A prepared statement that finalises itself, or one of the backend's kept statements, which is only reset.
+class LocalBackend::Statement {
 public:
     Statement(sqlite3 *db, const char *sql)
         : m_db(db)
@@ -58,7 +62,16 @@ public:
         if (sqlite3_prepare_v2(db, sql, -1, &m_stmt, nullptr) != SQLITE_OK)
             fail(db, QStringLiteral("Embedded store query failed"));
     }
-    ~Statement() { sqlite3_finalize(m_stmt); }
+    Statement(sqlite3 *db, sqlite3_stmt *kept) : m_db(db), m_stmt(kept), m_kept(true) {}
+    ~Statement()
+    {
+        if (m_kept) {
+            sqlite3_reset(m_stmt);
+            sqlite3_clear_bindings(m_stmt);
+        } else {
+            sqlite3_finalize(m_stmt);
+        }
+    }
     Statement(const Statement &) = delete;
     Statement &operator=(const Statement &) = delete;
 
@@ -89,7 +102,10 @@ public:
 private:
     sqlite3 *m_db;
     sqlite3_stmt *m_stmt = nullptr;
+    bool m_kept = false;
 };
+
+namespace {
 
 void exec(sqlite3 *db, const char *sql)
 {
@@ -146,6 +162,16 @@ QString collectionOf(const DocumentRef &doc)
     return doc.parent().path();
 }
 
+// Resumes the caller on the next turn of the event loop: a queued call is far cheaper than a zero timer.
+struct NextTurn {
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> caller) const
+    {
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [caller] { caller.resume(); }, Qt::QueuedConnection);
+    }
+    void await_resume() const noexcept {}
+};
+
 } // namespace
 
 int LocalBackend::schemaVersion()
@@ -194,7 +220,43 @@ std::unique_ptr<LocalBackend> LocalBackend::open(const QString &path)
         exec(db, QStringLiteral("PRAGMA application_id=%1; PRAGMA user_version=%2").arg(applicationId).arg(schemaVersion()).toUtf8().constData());
         transaction.commit();
     }
+    backend->prepareKept();
     return backend;
+}
+
+void LocalBackend::prepareKept()
+{
+    const auto prepare = [this](const char *sql) {
+        sqlite3_stmt *stmt = nullptr;
+        if (sqlite3_prepare_v3(m_db, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) != SQLITE_OK)
+            fail(m_db, QStringLiteral("Embedded store query failed"));
+        return stmt;
+    };
+    m_select = prepare("SELECT fields FROM documents WHERE collection = ?1 AND id = ?2");
+    m_upsert = prepare("INSERT INTO documents (collection, id, fields, created_ms, updated_ms) VALUES (?1, ?2, ?3, ?4, ?4) "
+                       "ON CONFLICT (collection, id) DO UPDATE SET fields = excluded.fields, updated_ms = excluded.updated_ms");
+    m_dataVersion = prepare("PRAGMA data_version");
+}
+
+void LocalBackend::dropStaleCache()
+{
+    // Another connection (the operator tool, a second window) committed since we last looked: what we
+    // remember may be out of date.
+    Statement version(m_db, m_dataVersion);
+    version.step();
+    const qint64 current = version.integer(0);
+    if (current != m_cachedVersion) {
+        m_cache.clear();
+        m_cachedVersion = current;
+    }
+}
+
+void LocalBackend::remember(const DocumentRef &doc, const Fields &fields)
+{
+    // Bounded: the documents read again and again are a handful per player.
+    if (m_cache.size() >= 256)
+        m_cache.clear();
+    m_cache.insert_or_assign(doc.path(), fields);
 }
 
 LocalBackend::LocalBackend(sqlite3 *db, QString path)
@@ -205,24 +267,40 @@ LocalBackend::LocalBackend(sqlite3 *db, QString path)
 
 LocalBackend::~LocalBackend()
 {
+    sqlite3_finalize(m_select);
+    sqlite3_finalize(m_upsert);
+    sqlite3_finalize(m_dataVersion);
     sqlite3_close_v2(m_db);
 }
 
 std::optional<Fields> LocalBackend::fetchNow(const DocumentRef &doc)
 {
-    Statement select(m_db, "SELECT fields FROM documents WHERE collection = ?1 AND id = ?2");
+    dropStaleCache();
+    return lookUp(doc);
+}
+
+std::optional<Fields> LocalBackend::lookUp(const DocumentRef &doc)
+{
+    const auto cached = m_cache.find(doc.path());
+    if (cached != m_cache.end())
+        return cached->second;
+    Statement select(m_db, m_select);
     select.bind(1, collectionOf(doc));
     select.bind(2, doc.id());
     if (!select.step())
         return std::nullopt;
-    return local::decodeFields(select.text(0));
+    Fields fields = local::decodeFields(select.text(0));
+    remember(doc, fields);
+    return fields;
 }
 
 void LocalBackend::writeNow(const DocumentRef &doc, const Fields &fields, WriteKind kind)
 {
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     Transaction transaction(m_db);
-    std::optional<Fields> existing = fetchNow(doc);
+    dropStaleCache();
+    const bool known = m_cache.count(doc.path()) > 0;
+    std::optional<Fields> existing = kind == WriteKind::Set ? std::nullopt : lookUp(doc);
     if (existing && kind == WriteKind::Create)
         throw StoreError(StoreError::Code::AlreadyExists, QStringLiteral("Document already exists: ") + doc.path());
     Fields stored = fields;
@@ -231,15 +309,24 @@ void LocalBackend::writeNow(const DocumentRef &doc, const Fields &fields, WriteK
         for (const auto &[name, value] : fields)
             stored.insert_or_assign(name, value);
     }
-    Statement upsert(m_db,
-                     "INSERT INTO documents (collection, id, fields, created_ms, updated_ms) VALUES (?1, ?2, ?3, ?4, ?4) "
-                     "ON CONFLICT (collection, id) DO UPDATE SET fields = excluded.fields, updated_ms = excluded.updated_ms");
-    upsert.bind(1, collectionOf(doc));
-    upsert.bind(2, doc.id());
-    upsert.bind(3, local::encodeFields(stored));
-    upsert.bind(4, now);
-    upsert.step();
-    transaction.commit();
+    {
+        Statement upsert(m_db, m_upsert);
+        upsert.bind(1, collectionOf(doc));
+        upsert.bind(2, doc.id());
+        upsert.bind(3, local::encodeFields(stored));
+        upsert.bind(4, now);
+        upsert.step();
+    }
+    try {
+        transaction.commit();
+    } catch (...) {
+        m_cache.erase(doc.path());
+        throw;
+    }
+    // Our own commit leaves data_version as it is, so the copy stays right; documents only written (result
+    // records) are not kept.
+    if (known || kind == WriteKind::Update)
+        remember(doc, stored);
 }
 
 // The work is done at once, in call order; the caller resumes on a later turn of the event loop, as it
@@ -253,7 +340,7 @@ QCoro::Task<std::optional<Fields>> LocalBackend::fetch(DocumentRef doc)
     } catch (...) {
         error = std::current_exception();
     }
-    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+    co_await NextTurn{};
     if (error)
         std::rethrow_exception(error);
     co_return result;
@@ -267,7 +354,7 @@ QCoro::Task<void> LocalBackend::write(DocumentRef doc, Fields fields, WriteKind 
     } catch (...) {
         error = std::current_exception();
     }
-    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+    co_await NextTurn{};
     if (error)
         std::rethrow_exception(error);
 }

@@ -2,9 +2,11 @@
 
 #include "../backend.h"
 
+#include <map>
 #include <memory>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace lakvora::store {
 
@@ -26,12 +28,23 @@ public:
     static int schemaVersion();
 
 private:
+    class Statement;
     LocalBackend(sqlite3 *db, QString path);
+    void prepareKept();
+    void dropStaleCache();
+    void remember(const DocumentRef &doc, const Fields &fields);
+    std::optional<Fields> lookUp(const DocumentRef &doc);
     std::optional<Fields> fetchNow(const DocumentRef &doc);
     void writeNow(const DocumentRef &doc, const Fields &fields, WriteKind kind);
 
     sqlite3 *m_db;
     QString m_path;
+    sqlite3_stmt *m_select = nullptr;
+    sqlite3_stmt *m_upsert = nullptr;
+    sqlite3_stmt *m_dataVersion = nullptr;
+    // Decoded documents by path, valid while no other connection has committed.
+    std::map<QString, Fields> m_cache;
+    qint64 m_cachedVersion = -1;
 };
 
 } // namespace lakvora::store

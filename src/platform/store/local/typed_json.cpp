@@ -6,51 +6,111 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <QLocale>
+
 #include <cmath>
 
 namespace lakvora::store::local {
 
 namespace {
 
-QJsonObject encode(const Value &value);
-
-QJsonObject encodeMap(const Map &map)
+// The writer builds the text directly: the fields of every write pass through here, and a QJsonObject tree
+// per write cost more than the database itself.
+void appendString(QByteArray &out, const QString &text)
 {
-    QJsonObject out;
-    for (const auto &[name, v] : map)
-        out.insert(name, encode(v));
-    return out;
+    static const char hex[] = "0123456789abcdef";
+    out += '"';
+    const QByteArray utf8 = text.toUtf8();
+    for (const char c : utf8) {
+        const auto u = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (u < 0x20) {
+            out += "\\u00";
+            out += hex[u >> 4];
+            out += hex[u & 0xf];
+        } else {
+            out += c;
+        }
+    }
+    out += '"';
 }
 
-QJsonValue encodeReal(double d)
+void appendValue(QByteArray &out, const Value &value);
+
+void appendMap(QByteArray &out, const Map &map)
+{
+    out += '{';
+    bool first = true;
+    for (const auto &[name, v] : map) {
+        if (!first)
+            out += ',';
+        first = false;
+        appendString(out, name);
+        out += ':';
+        appendValue(out, v);
+    }
+    out += '}';
+}
+
+void appendReal(QByteArray &out, double d)
 {
     if (std::isnan(d))
-        return QStringLiteral("NaN");
-    if (std::isinf(d))
-        return d > 0 ? QStringLiteral("Infinity") : QStringLiteral("-Infinity");
-    return d;
+        out += "\"NaN\"";
+    else if (std::isinf(d))
+        out += d > 0 ? "\"Infinity\"" : "\"-Infinity\"";
+    else
+        out += QByteArray::number(d, 'g', QLocale::FloatingPointShortest);
 }
 
-QJsonObject encode(const Value &value)
+void appendValue(QByteArray &out, const Value &value)
 {
     switch (value.kind()) {
-    case Value::Kind::Null: return {{QStringLiteral("nullValue"), QJsonValue::Null}};
-    case Value::Kind::Boolean: return {{QStringLiteral("booleanValue"), *value.toBool()}};
-    case Value::Kind::Integer: return {{QStringLiteral("integerValue"), QString::number(*value.toInteger())}};
-    case Value::Kind::Real: return {{QStringLiteral("doubleValue"), encodeReal(*value.toReal())}};
-    case Value::Kind::Text: return {{QStringLiteral("stringValue"), *value.toText()}};
+    case Value::Kind::Null:
+        out += "{\"nullValue\":null}";
+        return;
+    case Value::Kind::Boolean:
+        out += *value.toBool() ? "{\"booleanValue\":true}" : "{\"booleanValue\":false}";
+        return;
+    case Value::Kind::Integer:
+        out += "{\"integerValue\":\"";
+        out += QByteArray::number(*value.toInteger());
+        out += "\"}";
+        return;
+    case Value::Kind::Real:
+        out += "{\"doubleValue\":";
+        appendReal(out, *value.toReal());
+        out += '}';
+        return;
+    case Value::Kind::Text:
+        out += "{\"stringValue\":";
+        appendString(out, *value.toText());
+        out += '}';
+        return;
     case Value::Kind::Timestamp:
-        return {{QStringLiteral("timestampValue"), value.toTimestamp()->toUTC().toString(Qt::ISODateWithMs)}};
+        out += "{\"timestampValue\":";
+        appendString(out, value.toTimestamp()->toUTC().toString(Qt::ISODateWithMs));
+        out += '}';
+        return;
     case Value::Kind::Array: {
-        QJsonArray values;
-        for (const Value &v : *value.array())
-            values.append(encode(v));
-        return {{QStringLiteral("arrayValue"), QJsonObject{{QStringLiteral("values"), values}}}};
+        out += "{\"arrayValue\":{\"values\":[";
+        bool first = true;
+        for (const Value &v : *value.array()) {
+            if (!first)
+                out += ',';
+            first = false;
+            appendValue(out, v);
+        }
+        out += "]}}";
+        return;
     }
     case Value::Kind::Map:
-        return {{QStringLiteral("mapValue"), QJsonObject{{QStringLiteral("fields"), encodeMap(*value.map())}}}};
+        out += "{\"mapValue\":{\"fields\":";
+        appendMap(out, *value.map());
+        out += "}}";
+        return;
     }
-    return {};
 }
 
 [[noreturn]] void malformed(const QString &what)
@@ -119,7 +179,10 @@ Map decodeMap(const QJsonObject &object)
 
 QByteArray encodeFields(const Fields &fields)
 {
-    return QJsonDocument(encodeMap(fields)).toJson(QJsonDocument::Compact);
+    QByteArray out;
+    out.reserve(512);
+    appendMap(out, fields);
+    return out;
 }
 
 Fields decodeFields(const QByteArray &json)

@@ -1,0 +1,109 @@
+// Runs the four games' round clocks for many virtual cycles against the embedded store and reports the
+// speed and the memory, sampled along the way so that growth per cycle shows.
+//   bench_engine [CYCLES]   (default 10000)
+#include "golden_game/golden_provider.h"
+#include "green_game/provider/game_provider.h"
+#include "roullet/rollet_provider.h"
+#include "sorat_game/sorat_provider.h"
+#include "support/fakes.h"
+#include "support/task.h"
+#include "auth/string.h"
+
+#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTextStream>
+
+#include <sqlite3.h>
+
+using namespace lakvora;
+
+namespace {
+
+qint64 statusKb(const char *key)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(key))
+            return line.mid(int(qstrlen(key))).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
+}
+
+// Lets every store call that is ready complete.
+void settle()
+{
+    QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance();
+    int idle = 0;
+    while (idle < 1)
+        idle = dispatcher->processEvents(QEventLoop::AllEvents) ? 0 : idle + 1;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    const int cycles = argc > 1 ? QByteArray(argv[1]).toInt() : 10000;
+    QTextStream out(stdout);
+
+    test::Fakes fakes;
+    fakes.preferences.write(prefs::usernameKey, QStringLiteral("bench"));
+    test::await(fakes.store->set(playerCollection().doc(QStringLiteral("bench")),
+                                 {{QStringLiteral("status"), true}, {QStringLiteral("soundStart"), 10}, {QStringLiteral("soundEnd"), 5},
+                                  {QStringLiteral("wheel_number"), 3}, {QStringLiteral("last_ten_data"), store::integerArray({3, 1, 4, 1, 5, 9, 2, 6, 5, 3})},
+                                  {QStringLiteral("wheel_roullet"), 36}, {QStringLiteral("last_five_data"), store::integerArray({10, 20, 30, 0, 36})},
+                                  {QStringLiteral("wheel_number12"), 2}, {QStringLiteral("last_ten_data12"), store::integerArray({8, 4, 5, 9, 4, 6, 7, 7, 9, 2})}}));
+
+    animation::StateMachineController controller(QStringLiteral("wheel"));
+    animation::NumberInput *wheel = controller.addInput(QStringLiteral("num"), 0);
+    animation::NumberInput *second = controller.addInput(QStringLiteral("second"), 0);
+    std::vector<std::unique_ptr<engine::GameState>> games;
+    games.push_back(std::make_unique<GameProvider>(fakes.services()));
+    games.push_back(std::make_unique<GoldenProvider>(fakes.services()));
+    games.push_back(std::make_unique<RoulletProvider>(fakes.services()));
+    games.push_back(std::make_unique<SoratProvider>(fakes.services()));
+    static_cast<GameProvider *>(games[0].get())->setSliderInput(second);
+    static_cast<GoldenProvider *>(games[1].get())->setCentreInput(second);
+    static_cast<RoulletProvider *>(games[2].get())->setAngleInput(second);
+    for (auto &game : games) {
+        game->setWheelInput(wheel);
+        game->startTimer();
+        game->getDataFromSP();
+    }
+    static_cast<GameProvider *>(games[0].get())->generateListX();
+    settle();
+
+    const qint64 startKb = statusKb("VmRSS:");
+    out << "cycles  seconds  rss_kb\n";
+    QElapsedTimer clock;
+    clock.start();
+    for (int cycle = 1; cycle <= cycles; ++cycle) {
+        for (int second = 0; second < 68; ++second) {
+            fakes.scheduler.advance(std::chrono::seconds(1));
+            settle();
+        }
+        fakes.cues.plays.clear(); // the double's own record, not the engine's memory
+        if (cycle % (cycles / 10 > 0 ? cycles / 10 : 1) == 0)
+            out << qSetFieldWidth(6) << cycle << qSetFieldWidth(0) << "  " << QString::number(clock.elapsed() / 1000.0, 'f', 2)
+                << "  " << statusKb("VmRSS:") << Qt::endl;
+    }
+    const double seconds = clock.elapsed() / 1000.0;
+    // Every draw leaves one result record: the count shows that the rounds really published.
+    qint64 records = 0;
+    sqlite3 *db = nullptr;
+    sqlite3_open_v2(qPrintable(fakes.dir.filePath(QStringLiteral("store.sqlite3"))), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt *count = nullptr;
+    sqlite3_prepare_v2(db, "SELECT count(*) FROM documents WHERE collection = 'allPlayer/bench/wheelNumber'", -1, &count, nullptr);
+    if (count && sqlite3_step(count) == SQLITE_ROW)
+        records = sqlite3_column_int64(count, 0);
+    sqlite3_finalize(count);
+    sqlite3_close(db);
+    out << "\n" << cycles << " cycles of 4 games in " << QString::number(seconds, 'f', 2) << " s: "
+        << QString::number(cycles / seconds, 'f', 0) << " cycles/s, " << records << " results published\n"
+        << "rss at start " << startKb << " kB, peak " << statusKb("VmHWM:") << " kB, console lines " << fakes.console.lines.size() << "\n";
+    return fakes.console.lines.isEmpty() ? 0 : 1;
+}
