@@ -23,5 +23,15 @@ ApplicationWindow {
         function onMoved(url, args) {
             stack.replace(null, url, args, StackView.Immediate)
         }
+        function onDialogRequested(url, args) {
+            const type = Qt.createComponent(url)
+            if (type.status !== Component.Ready) {
+                console.warn(type.errorString())
+                return
+            }
+            const dialog = type.createObject(window.contentItem, args)
+            dialog.closed.connect(dialog.destroy)
+            dialog.open()
+        }
     }
 }

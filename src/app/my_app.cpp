@@ -16,7 +16,13 @@ QHash<QString, QUrl> screenTable()
 {
     const auto file = [](const char *path) { return QUrl(QStringLiteral("qrc:/qt/qml/Lakvora/") + QLatin1String(path)); };
     return {
-        {QStringLiteral("Splash"), file("app/SplashPlaceholder.qml")},
+        {QStringLiteral("Splash"), file("auth/Splash.qml")},
+        {QStringLiteral("LoginPage"), file("auth/LoginPage.qml")},
+        {QStringLiteral("GameSelect"), file("auth/GameSelect.qml")},
+        {QStringLiteral("MainPage"), file("app/stubs/MainPage.qml")},
+        {QStringLiteral("GoldenGame"), file("app/stubs/GoldenGame.qml")},
+        {QStringLiteral("RoulletGame"), file("app/stubs/RoulletGame.qml")},
+        {QStringLiteral("SoratGame"), file("app/stubs/SoratGame.qml")},
     };
 }
 } // namespace
@@ -27,6 +33,12 @@ MyApp::MyApp(Services services, QString assetRoot, QObject *parent)
     Q_ASSERT(!g_root);
     g_root = this;
     m_navigator.setScreens(screenTable());
+    m_navigator.addDialog(QStringLiteral("ExitDialog"), QUrl(QStringLiteral("qrc:/qt/qml/Lakvora/auth/ExitDialog.qml")));
+    if (!m_services.openExitDialog) {
+        m_services.openExitDialog = [this](QObject *game) {
+            m_navigator.openDialog(QStringLiteral("ExitDialog"), {{QStringLiteral("game"), QVariant::fromValue(game)}});
+        };
+    }
     addGame<GameProvider>();
     addGame<SoratProvider>();
     addGame<GoldenProvider>();

@@ -23,3 +23,17 @@ void Navigator::go(const QString &screen, const QVariantMap &arguments)
 }
 
 } // namespace lakvora
+
+namespace lakvora {
+
+void Navigator::openDialog(const QString &dialog, const QVariantMap &arguments)
+{
+    const auto it = m_dialogs.constFind(dialog);
+    if (it == m_dialogs.constEnd()) {
+        qCWarning(lcNavigation) << "No dialog named" << dialog;
+        return;
+    }
+    emit dialogRequested(*it, arguments);
+}
+
+} // namespace lakvora

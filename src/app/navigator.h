@@ -22,8 +22,11 @@ public:
     // Screen name to the QML file that shows it.
     void setScreens(QHash<QString, QUrl> screens) { m_screens = std::move(screens); }
     void addScreen(const QString &name, const QUrl &url) { m_screens.insert(name, url); }
+    void addDialog(const QString &name, const QUrl &url) { m_dialogs.insert(name, url); }
 
     Q_INVOKABLE void go(const QString &screen, const QVariantMap &arguments = {});
+    // Opens a named dialog over the current screen; the next move closes it.
+    Q_INVOKABLE void openDialog(const QString &dialog, const QVariantMap &arguments = {});
     QString screen() const { return m_screen; }
     QVariantMap arguments() const { return m_arguments; }
 
@@ -32,9 +35,12 @@ signals:
     void leaving();
     // The window replaces its stack with `url` on this.
     void moved(const QUrl &url, const QVariantMap &arguments);
+    // The window makes the dialog on this and opens it.
+    void dialogRequested(const QUrl &url, const QVariantMap &arguments);
 
 private:
     QHash<QString, QUrl> m_screens;
+    QHash<QString, QUrl> m_dialogs;
     QString m_screen;
     QVariantMap m_arguments;
 };

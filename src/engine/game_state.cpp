@@ -449,6 +449,12 @@ void GameState::getDataFromSP()
     storePlayedTimeToFirestore();
 }
 
+void GameState::exitDialog()
+{
+    if (m_services.openExitDialog)
+        m_services.openExitDialog(this);
+}
+
 QCoro::Task<void> GameState::storePlayedTimeToFirestore()
 {
     QPointer<GameState> self(this);

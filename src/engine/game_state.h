@@ -61,6 +61,8 @@ public:
     Q_INVOKABLE void cancelRoundTimer();
     // Reads the signed-in user, then starts the first read of the results and the day count.
     Q_INVOKABLE void getDataFromSP();
+    // Opens the exit confirmation (leave the game, or log out) over this game's screen.
+    Q_INVOKABLE void exitDialog();
 
     // The clock's operations; each ends at its first failure and logs it, and never throws.
     QCoro::Task<void> setNumber();

@@ -1,0 +1,6 @@
+import Lakvora
+
+GameStub {
+    game: GoldenProvider
+    title: "Golden Tovrin"
+}

@@ -1,0 +1,6 @@
+import Lakvora
+
+GameStub {
+    game: SoratProvider
+    title: "Sorat"
+}

@@ -1,0 +1,100 @@
+#include "login_page.h"
+
+#include "app/my_app.h"
+#include "auth/password.h"
+#include "auth/string.h"
+
+#include <QPointer>
+#include <QUuid>
+
+namespace lakvora {
+
+namespace {
+
+std::optional<QString> textField(const store::DocumentSnapshot &doc, const QString &name)
+{
+    const std::optional<store::Value> value = doc.field(name);
+    return value ? value->toText() : std::nullopt;
+}
+
+void storeOrFail(prefs::Preferences &preferences, const QString &key, const QString &value)
+{
+    if (!preferences.write(key, value))
+        throw store::StoreError(store::StoreError::Code::Unavailable,
+                                QStringLiteral("Cannot write \"%1\" to the preferences store").arg(key));
+}
+
+} // namespace
+
+LoginPageState::LoginPageState(QObject *parent) : QObject(parent) {}
+
+void LoginPageState::setBusy(bool busy)
+{
+    if (busy == m_busy)
+        return;
+    m_busy = busy;
+    emit busyChanged();
+}
+
+void LoginPageState::login(const QString &userName, const QString &password)
+{
+    if (m_busy)
+        return;
+    signIn(userName, password);
+}
+
+QCoro::Task<void> LoginPageState::signIn(QString typedName, QString typedPassword)
+{
+    QPointer<LoginPageState> self(this);
+    MyApp *app = MyApp::instance();
+    const Services &services = app->services();
+    services.console->line(QStringLiteral("object"));
+    const QString token = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    const QString userName = typedName.trimmed();
+    const QString password = typedPassword.trimmed();
+    if (userName.isEmpty() || password.isEmpty())
+        co_return;
+
+    setBusy(true);
+    try {
+        // A name that is not a single document id never reaches the store: the path check refuses it.
+        const store::DocumentRef player = playerCollection().doc(userName);
+        if (co_await services.store->exists(player)) {
+            const store::DocumentSnapshot doc = co_await services.store->get(player);
+            const std::optional<QString> storedPassword = textField(doc, QStringLiteral("password"));
+            const std::optional<store::Value> status = doc.field(QStringLiteral("status"));
+            bool admitted = textField(doc, QStringLiteral("username")) == userName && storedPassword;
+            if (admitted) {
+                const bool matches = co_await passwordMatches(*storedPassword, password);
+                admitted = matches && status && status->toBool() == std::optional<bool>(true);
+            }
+            if (admitted) {
+                const std::optional<QString> session = textField(doc, QStringLiteral("loginSession"));
+                if (session && session->isEmpty()) {
+                    storeOrFail(*services.preferences, prefs::usernameKey, userName);
+                    storeOrFail(*services.preferences, prefs::loginSessionKey, token);
+                    store::Fields signIn{{QStringLiteral("loginSession"), token}, {QStringLiteral("platForm"), QStringLiteral("desktop")}};
+                    co_await services.store->update(player, std::move(signIn));
+                    app->navigator()->go(QStringLiteral("GameSelect"), {{QStringLiteral("userName"), userName}});
+                } else {
+                    // Someone is signed in: only this device's own token lets the player back in.
+                    const std::optional<QString> held = services.preferences->read(prefs::loginSessionKey);
+                    const bool same = doc.field(QStringLiteral("loginSession")) ? (session && held == session) : !held;
+                    if (same)
+                        app->navigator()->go(QStringLiteral("GameSelect"), {{QStringLiteral("userName"), userName}});
+                }
+            }
+        }
+    } catch (const store::StoreError &error) {
+        services.console->line(error.message());
+    }
+    if (self)
+        setBusy(false);
+}
+
+void LoginPageState::exitApp()
+{
+    MyApp::instance()->services().exit->exit(0);
+}
+
+} // namespace lakvora

@@ -1,0 +1,70 @@
+#include "splash.h"
+
+#include "app/my_app.h"
+#include "auth/string.h"
+
+namespace lakvora {
+
+SplashState::SplashState(QObject *parent) : QObject(parent) {}
+
+SplashState::~SplashState()
+{
+    if (m_timer)
+        MyApp::instance()->services().scheduler->cancel(*m_timer);
+}
+
+void SplashState::start()
+{
+    if (m_timer)
+        return;
+    m_progress = 10;
+    m_timer = MyApp::instance()->services().scheduler->periodic(std::chrono::seconds(1), [this] { tick(); });
+}
+
+void SplashState::tick()
+{
+    m_progress += 20;
+    emit progressChanged();
+    if (m_progress >= 100) {
+        MyApp::instance()->services().scheduler->cancel(*m_timer);
+        m_timer.reset();
+        getDataFromSP();
+    }
+}
+
+QCoro::Task<void> SplashState::getDataFromSP()
+{
+    MyApp *app = MyApp::instance();
+    const Services &services = app->services();
+    Navigator *navigator = app->navigator();
+
+    m_userName = services.preferences->read(prefs::usernameKey).value_or(QString());
+    const QString storedToken = services.preferences->read(prefs::loginSessionKey).value_or(QString());
+    if (m_userName.isEmpty()) {
+        navigator->go(QStringLiteral("LoginPage"));
+        co_return;
+    }
+    const QString userName = m_userName;
+    try {
+        const store::DocumentRef player = playerCollection().doc(userName);
+        co_await services.store->exists(player);
+        // Fetched whatever the answer: a missing document is an error like any other.
+        const store::DocumentSnapshot doc = co_await services.store->get(player);
+        const std::optional<QString> session = doc.field(QStringLiteral("loginSession")).value_or(store::Value()).toText();
+        const std::optional<bool> status = doc.field(QStringLiteral("status")).value_or(store::Value()).toBool();
+        if (!status)
+            throw store::StoreError(store::StoreError::Code::InvalidArgument,
+                                    QStringLiteral("Field \"status\" of %1 is not a boolean").arg(player.path()));
+        if (session && *session == storedToken && *status) {
+            navigator->go(QStringLiteral("GameSelect"), {{QStringLiteral("userName"), userName}});
+        } else {
+            navigator->go(QStringLiteral("LoginPage"));
+            services.preferences->clear();
+        }
+    } catch (const store::StoreError &error) {
+        services.console->line(error.message());
+        navigator->go(QStringLiteral("LoginPage"));
+    }
+}
+
+} // namespace lakvora

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "app/my_app.h"
+#include "auth/string.h"
+#include "support/fakes.h"
+#include "support/task.h"
+
+#include <QCoreApplication>
+
+namespace lakvora::test {
+
+// Console lines and moves between screens in the one order they happened.
+class Timeline : public sys::Console {
+public:
+    void line(const QString &text) override { entries.append(text); }
+    QStringList entries;
+};
+
+// The root with every outside component faked, and one player document "ana".
+struct SessionRig {
+    SessionRig()
+    {
+        Services services = fakes.services();
+        services.console = &timeline;
+        root = std::make_unique<MyApp>(services, fakes.dir.path());
+        QObject::connect(root->navigator(), &Navigator::moved, [this](const QUrl &, const QVariantMap &arguments) {
+            moves.append(root->navigator()->screen());
+            lastArguments = arguments;
+            timeline.entries.append(QStringLiteral("-> ") + root->navigator()->screen());
+        });
+        fakes.backend->failFetch = [this](const store::DocumentRef &) {
+            ++fetches;
+            return storeDown;
+        };
+        await(fakes.store->set(player(), {
+            {QStringLiteral("username"), QStringLiteral("ana")},
+            {QStringLiteral("password"), QStringLiteral("secret")},
+            {QStringLiteral("status"), true},
+            {QStringLiteral("loginSession"), QStringLiteral("")},
+            {QStringLiteral("gameNames"), store::Array{QStringLiteral("Sorat"), QStringLiteral("Green Mavelo"),
+                                                       QStringLiteral("Golden Tovrin"), QStringLiteral("Roulette")}},
+            {QStringLiteral("soundStart"), 10},
+            {QStringLiteral("soundEnd"), 5},
+            {QStringLiteral("wheel_number"), 3},
+            {QStringLiteral("last_ten_data"), store::integerArray({3, 1, 4, 1, 5, 9, 2, 6, 5, 3})},
+            {QStringLiteral("wheel_roullet"), 36},
+            {QStringLiteral("last_five_data"), store::integerArray({10, 20, 30, 0, 36})},
+            {QStringLiteral("wheel_number12"), 2},
+            {QStringLiteral("last_ten_data12"), store::integerArray({8, 4, 5, 9, 4, 6, 7, 7, 9, 2})},
+        }));
+        fetches = 0;
+    }
+
+    static store::DocumentRef player(const QString &name = QStringLiteral("ana")) { return playerCollection().doc(name); }
+    void update(store::Fields fields) { await(fakes.store->update(player(), std::move(fields))); fetches = 0; }
+    store::Fields document() { const int before = fetches; auto f = await(fakes.store->get(player())).fields(); fetches = before; return f; }
+    std::optional<QString> text(const QString &field)
+    {
+        const store::Fields f = document();
+        const auto it = f.find(field);
+        return it == f.end() ? std::nullopt : it->second.toText();
+    }
+    std::optional<QString> pref(const QString &key) const { return fakes.preferences.read(key); }
+
+    static void settle()
+    {
+        for (int i = 0; i < 40; ++i)
+            QCoreApplication::processEvents();
+    }
+
+    Fakes fakes;
+    Timeline timeline;
+    std::unique_ptr<MyApp> root;
+    QStringList moves;
+    QVariantMap lastArguments;
+    int fetches = 0;
+    bool storeDown = false;
+};
+
+} // namespace lakvora::test

@@ -1,0 +1,502 @@
+// Sign-in, session restore, game selection and the exit confirmation, against the embedded store with
+// in-memory preferences; moves between screens and console lines observed in order.
+#include "session_rig.h"
+
+#include "auth/exit_dialog.h"
+#include "auth/game_select.h"
+#include "auth/login_page.h"
+#include "auth/password.h"
+#include "auth/splash.h"
+#include "golden_game/golden_provider.h"
+#include "green_game/provider/game_provider.h"
+#include "roullet/rollet_provider.h"
+#include "sorat_game/sorat_provider.h"
+
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace lakvora;
+using namespace lakvora::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+const QRegularExpression uuid4(QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"));
+
+void signIn(SessionRig &rig, const QString &name, const QString &password)
+{
+    LoginPageState login;
+    await(login.signIn(name, password));
+}
+
+} // namespace
+
+class SessionTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    // --- login --------------------------------------------------------------------------------------
+
+    void refusalsLeaveEverythingAsItWas_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QVariantMap>("document"); // changes to "ana" before the attempt
+        QTest::newRow("no document") << QStringLiteral("bob") << QStringLiteral("secret") << QVariantMap{};
+        QTest::newRow("wrong password") << QStringLiteral("ana") << QStringLiteral("Secret") << QVariantMap{};
+        QTest::newRow("user name in other case") << QStringLiteral("ana") << QStringLiteral("secret")
+                                                 << QVariantMap{{QStringLiteral("username"), QStringLiteral("Ana")}};
+        QTest::newRow("status false") << QStringLiteral("ana") << QStringLiteral("secret") << QVariantMap{{QStringLiteral("status"), false}};
+        QTest::newRow("status as text") << QStringLiteral("ana") << QStringLiteral("secret")
+                                        << QVariantMap{{QStringLiteral("status"), QStringLiteral("true")}};
+        QTest::newRow("another device's token") << QStringLiteral("ana") << QStringLiteral("secret")
+                                                << QVariantMap{{QStringLiteral("loginSession"), QStringLiteral("2b1e...other")}};
+        QTest::newRow("password as a number") << QStringLiteral("ana") << QStringLiteral("1234")
+                                              << QVariantMap{{QStringLiteral("password"), 1234}};
+    }
+    void refusalsLeaveEverythingAsItWas()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, password);
+        QFETCH(QVariantMap, document);
+        SessionRig rig;
+        store::Fields change;
+        for (auto it = document.cbegin(); it != document.cend(); ++it) {
+            if (it->typeId() == QMetaType::Bool)
+                change.emplace(it.key(), it->toBool());
+            else if (it->typeId() == QMetaType::Int)
+                change.emplace(it.key(), it->toInt());
+            else
+                change.emplace(it.key(), it->toString());
+        }
+        if (!change.empty())
+            rig.update(change);
+        const store::Fields before = rig.document();
+        signIn(rig, name, password);
+        QCOMPARE(rig.timeline.entries, QStringList{QStringLiteral("object")});
+        QVERIFY(rig.moves.isEmpty());
+        QVERIFY(rig.document() == before);
+        QVERIFY(!rig.pref(prefs::usernameKey));
+        QVERIFY(!rig.pref(prefs::loginSessionKey));
+    }
+
+    void freshSignInWritesDeviceThenDocument()
+    {
+        SessionRig rig;
+        signIn(rig, QStringLiteral("  ana "), QStringLiteral(" secret  "));
+        QCOMPARE(rig.timeline.entries, (QStringList{QStringLiteral("object"), QStringLiteral("-> GameSelect")}));
+        QCOMPARE(rig.lastArguments.value(QStringLiteral("userName")).toString(), QStringLiteral("ana"));
+        const std::optional<QString> token = rig.text(QStringLiteral("loginSession"));
+        QVERIFY(token && uuid4.match(*token).hasMatch());
+        QCOMPARE(rig.text(QStringLiteral("platForm")), std::optional<QString>(QStringLiteral("desktop")));
+        QCOMPARE(rig.pref(prefs::usernameKey), std::optional<QString>(QStringLiteral("ana")));
+        QCOMPARE(rig.pref(prefs::loginSessionKey), token);
+    }
+
+    void aFailedDocumentUpdateKeepsWhatTheDeviceStored()
+    {
+        SessionRig rig;
+        rig.fakes.backend->failWrite = [](const store::DocumentRef &) { return true; };
+        signIn(rig, QStringLiteral("ana"), QStringLiteral("secret"));
+        QCOMPARE(rig.timeline.entries, (QStringList{QStringLiteral("object"), QStringLiteral("The service is currently unavailable.")}));
+        QCOMPARE(rig.pref(prefs::usernameKey), std::optional<QString>(QStringLiteral("ana")));
+        QVERIFY(rig.pref(prefs::loginSessionKey));
+        QCOMPARE(rig.text(QStringLiteral("loginSession")), std::optional<QString>(QString()));
+    }
+
+    void aPreferencesFailureEndsTheAttempt()
+    {
+        SessionRig rig;
+        rig.fakes.preferences.failWrites = true;
+        signIn(rig, QStringLiteral("ana"), QStringLiteral("secret"));
+        QCOMPARE(rig.timeline.entries.size(), 2);
+        QVERIFY(rig.moves.isEmpty());
+        QCOMPARE(rig.text(QStringLiteral("loginSession")), std::optional<QString>(QString()));
+    }
+
+    void theSameDeviceIsLetInWithoutWriting_data()
+    {
+        QTest::addColumn<bool>("absent"); // no "loginSession" in the document and none on the device
+        QTest::newRow("matching token") << false;
+        QTest::newRow("absent on both sides") << true;
+    }
+    void theSameDeviceIsLetInWithoutWriting()
+    {
+        QFETCH(bool, absent);
+        SessionRig rig;
+        store::Fields doc = rig.document();
+        if (absent) {
+            doc.erase(QStringLiteral("loginSession"));
+            await(rig.fakes.store->set(rig.player(), doc));
+        } else {
+            rig.update({{QStringLiteral("loginSession"), QStringLiteral("tok-1")}});
+            rig.fakes.preferences.write(prefs::loginSessionKey, QStringLiteral("tok-1"));
+        }
+        const store::Fields before = rig.document();
+        rig.fakes.backend->failWrite = [](const store::DocumentRef &) { return true; };
+        signIn(rig, QStringLiteral("ana"), QStringLiteral("secret"));
+        QCOMPARE(rig.moves, QStringList{QStringLiteral("GameSelect")});
+        QVERIFY(rig.document() == before);
+        QCOMPARE(rig.pref(prefs::usernameKey), std::nullopt);
+        QCOMPARE(rig.pref(prefs::loginSessionKey), absent ? std::nullopt : std::optional<QString>(QStringLiteral("tok-1")));
+    }
+
+    void blankInputsAskNothing_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("password");
+        QTest::newRow("empty name") << QString() << QStringLiteral("secret");
+        QTest::newRow("spaces only") << QStringLiteral("   ") << QStringLiteral("secret");
+        QTest::newRow("blank password") << QStringLiteral("ana") << QStringLiteral(" \t ");
+    }
+    void blankInputsAskNothing()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, password);
+        SessionRig rig;
+        signIn(rig, name, password);
+        QCOMPARE(rig.timeline.entries, QStringList{QStringLiteral("object")});
+        QCOMPARE(rig.fetches, 0);
+    }
+
+    void hashedPasswordsAreVerified_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("admitted");
+        QTest::newRow("right") << QStringLiteral("s3cret pass") << true;
+        QTest::newRow("wrong") << QStringLiteral("s3cret Pass") << false;
+        QTest::newRow("the hash itself") << QString() << false;
+    }
+    void hashedPasswordsAreVerified()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, admitted);
+        SessionRig rig;
+        const QString hash = hashPassword(QStringLiteral("s3cret pass"));
+        QVERIFY(hash.startsWith(QStringLiteral("$argon2id$")));
+        rig.update({{QStringLiteral("password"), hash}});
+        signIn(rig, QStringLiteral("ana"), typed.isEmpty() ? hash : typed);
+        QCOMPARE(rig.moves.size(), admitted ? 1 : 0);
+    }
+
+    void hostileNamesNeverAddressAnotherDocument_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("a/b") << QStringLiteral("ana/timePlayed");
+        QTest::newRow("a/b/c") << QStringLiteral("x/ana/wheelNumber");
+        QTest::newRow(".") << QStringLiteral(".");
+        QTest::newRow("..") << QStringLiteral("..");
+        QTest::newRow("__x__") << QStringLiteral("__ana__");
+        QTest::newRow("too long") << QString(1501, QLatin1Char('a'));
+        QTest::newRow("control character") << QStringLiteral("an\u0001a");
+    }
+    void hostileNamesNeverAddressAnotherDocument()
+    {
+        QFETCH(QString, name);
+        SessionRig rig;
+        signIn(rig, name, QStringLiteral("secret"));
+        QCOMPARE(rig.fetches, 0);
+        QVERIFY(rig.moves.isEmpty());
+        QCOMPARE(rig.timeline.entries.size(), 2);
+        QVERIFY2(rig.timeline.entries[1].startsWith(QStringLiteral("Path is not a document: ")), qPrintable(rig.timeline.entries[1]));
+    }
+
+    void aStoreErrorLogsOneLine()
+    {
+        SessionRig rig;
+        rig.storeDown = true;
+        signIn(rig, QStringLiteral("ana"), QStringLiteral("secret"));
+        QCOMPARE(rig.timeline.entries, (QStringList{QStringLiteral("object"), QStringLiteral("The service is currently unavailable.")}));
+    }
+
+    void oneAttemptAtATime()
+    {
+        SessionRig rig;
+        LoginPageState login;
+        QSignalSpy busy(&login, &LoginPageState::busyChanged);
+        login.login(QStringLiteral("ana"), QStringLiteral("secret"));
+        QVERIFY(login.busy());
+        login.login(QStringLiteral("ana"), QStringLiteral("secret"));
+        QTRY_VERIFY(!login.busy());
+        QCOMPARE(rig.timeline.entries, (QStringList{QStringLiteral("object"), QStringLiteral("-> GameSelect")}));
+    }
+
+    void theExitAreaEndsTheProgramWritingNothing()
+    {
+        SessionRig rig;
+        LoginPageState login;
+        login.login(QStringLiteral("ana"), QStringLiteral("secret"));
+        login.exitApp(); // while the attempt waits on the store
+        QCOMPARE(rig.fakes.exit.status, std::optional<int>(0));
+        QTRY_VERIFY(!login.busy());
+    }
+
+    // --- splash ---------------------------------------------------------------------------------------
+
+    void splashProgressThenDecision()
+    {
+        SessionRig rig;
+        SplashState splash;
+        splash.start();
+        QList<double> shown{splash.progress()};
+        for (int i = 0; i < 5; ++i) {
+            QVERIFY(rig.moves.isEmpty());
+            rig.fakes.scheduler.advance(1s);
+            shown.append(splash.progress());
+        }
+        QCOMPARE(shown, (QList<double>{10, 30, 50, 70, 90, 110}));
+        QTRY_COMPARE(rig.moves, QStringList{QStringLiteral("LoginPage")});
+        QCOMPARE(rig.fakes.scheduler.activeTimers(), 0);
+    }
+
+    void splashDecisions_data()
+    {
+        QTest::addColumn<QString>("storedName");    // empty: none
+        QTest::addColumn<QString>("storedToken");   // "-": none
+        QTest::addColumn<QString>("documentToken");
+        QTest::addColumn<QVariant>("status");
+        QTest::addColumn<bool>("storeDown");
+        QTest::addColumn<QString>("screen");
+        QTest::addColumn<bool>("cleared");
+        QTest::addColumn<int>("logLines");
+        QTest::newRow("no stored user") << QString() << QStringLiteral("-") << QString() << QVariant(true) << false << QStringLiteral("LoginPage") << false << 0;
+        QTest::newRow("restored") << QStringLiteral("ana") << QStringLiteral("t1") << QStringLiteral("t1") << QVariant(true) << false << QStringLiteral("GameSelect") << false << 0;
+        QTest::newRow("token differs") << QStringLiteral("ana") << QStringLiteral("t1") << QStringLiteral("t2") << QVariant(true) << false << QStringLiteral("LoginPage") << true << 0;
+        QTest::newRow("switched off") << QStringLiteral("ana") << QStringLiteral("t1") << QStringLiteral("t1") << QVariant(false) << false << QStringLiteral("LoginPage") << true << 0;
+        QTest::newRow("no stored token, free") << QStringLiteral("ana") << QStringLiteral("-") << QString() << QVariant(true) << false << QStringLiteral("GameSelect") << false << 0;
+        QTest::newRow("no connection") << QStringLiteral("ana") << QStringLiteral("t1") << QStringLiteral("t1") << QVariant(true) << true << QStringLiteral("LoginPage") << false << 1;
+        QTest::newRow("no document") << QStringLiteral("bob") << QStringLiteral("t1") << QStringLiteral("t1") << QVariant(true) << false << QStringLiteral("LoginPage") << false << 1;
+        QTest::newRow("status malformed") << QStringLiteral("ana") << QStringLiteral("t1") << QStringLiteral("t1") << QVariant(QStringLiteral("true")) << false << QStringLiteral("LoginPage") << false << 1;
+    }
+    void splashDecisions()
+    {
+        QFETCH(QString, storedName);
+        QFETCH(QString, storedToken);
+        QFETCH(QString, documentToken);
+        QFETCH(QVariant, status);
+        QFETCH(bool, storeDown);
+        QFETCH(QString, screen);
+        QFETCH(bool, cleared);
+        QFETCH(int, logLines);
+        SessionRig rig;
+        rig.update({{QStringLiteral("loginSession"), documentToken},
+                    {QStringLiteral("status"), status.typeId() == QMetaType::Bool ? store::Value(status.toBool()) : store::Value(status.toString())}});
+        if (!storedName.isEmpty())
+            rig.fakes.preferences.write(prefs::usernameKey, storedName);
+        if (storedToken != QLatin1String("-"))
+            rig.fakes.preferences.write(prefs::loginSessionKey, storedToken);
+        const store::Fields before = rig.document();
+        rig.storeDown = storeDown;
+
+        SplashState splash;
+        await(splash.getDataFromSP());
+        QCOMPARE(rig.moves, QStringList{screen});
+        if (screen == QLatin1String("GameSelect"))
+            QCOMPARE(rig.lastArguments.value(QStringLiteral("userName")).toString(), storedName);
+        QCOMPARE(!rig.pref(prefs::usernameKey), cleared || storedName.isEmpty());
+        QCOMPARE(rig.timeline.entries.size(), logLines + 1);
+        if (storedName.isEmpty())
+            QCOMPARE(rig.fetches, 0);
+        rig.storeDown = false;
+        QVERIFY(rig.document() == before);
+    }
+
+    // --- game selection -------------------------------------------------------------------------------
+
+    void gameAreasFollowTheList_data()
+    {
+        QTest::addColumn<QStringList>("games");
+        QTest::addColumn<int>("place");
+        QTest::addColumn<QStringList>("timeline");
+        const QStringList all{QStringLiteral("Sorat"), QStringLiteral("Green Mavelo"), QStringLiteral("Golden Tovrin"), QStringLiteral("Roulette")};
+        QTest::newRow("Sorat") << all << 1 << QStringList{QStringLiteral("-> SoratGame"), QStringLiteral("Sorat")};
+        QTest::newRow("green") << all << 2 << QStringList{QStringLiteral("-> MainPage"), QStringLiteral("green")};
+        QTest::newRow("golden") << all << 3 << QStringList{QStringLiteral("-> GoldenGame"), QStringLiteral("golden")};
+        QTest::newRow("roulette") << all << 4 << QStringList{QStringLiteral("ro"), QStringLiteral("-> RoulletGame")};
+        QTest::newRow("fifth") << all << 5 << QStringList{};
+        QTest::newRow("roulette unlisted") << QStringList{QStringLiteral("Sorat")} << 4 << QStringList{};
+        QTest::newRow("Sorat in other case") << QStringList{QStringLiteral("sorat")} << 1 << QStringList{};
+    }
+    void gameAreasFollowTheList()
+    {
+        QFETCH(QStringList, games);
+        QFETCH(int, place);
+        QFETCH(QStringList, timeline);
+        SessionRig rig;
+        store::Array names;
+        for (const QString &game : games)
+            names.push_back(game);
+        rig.update({{QStringLiteral("gameNames"), names}});
+        GameSelectState select;
+        select.setUserName(QStringLiteral("ana"));
+        select.openGame(place); // before the list has arrived: nothing
+        await(select.getGameList());
+        QCOMPARE(rig.fetches, 1);
+        QCOMPARE(select.gameNames(), games);
+        QVERIFY(rig.timeline.entries.isEmpty());
+        select.openGame(place);
+        QCOMPARE(rig.timeline.entries, timeline);
+    }
+
+    void anUnreadableListLeadsToLogin_data()
+    {
+        QTest::addColumn<QVariant>("gameNames"); // invalid: field removed
+        QTest::addColumn<bool>("storeDown");
+        QTest::newRow("a number among the names") << QVariant(QVariantList{QStringLiteral("Sorat"), 7}) << false;
+        QTest::newRow("missing") << QVariant() << false;
+        QTest::newRow("a text, not a list") << QVariant(QStringLiteral("Sorat")) << false;
+        QTest::newRow("no connection") << QVariant(QVariantList{QStringLiteral("Sorat")}) << true;
+    }
+    void anUnreadableListLeadsToLogin()
+    {
+        QFETCH(QVariant, gameNames);
+        QFETCH(bool, storeDown);
+        SessionRig rig;
+        store::Fields doc = rig.document();
+        doc.erase(QStringLiteral("gameNames"));
+        if (gameNames.typeId() == QMetaType::QVariantList) {
+            store::Array names;
+            for (const QVariant &v : gameNames.toList())
+                names.push_back(v.typeId() == QMetaType::Int ? store::Value(v.toInt()) : store::Value(v.toString()));
+            doc.emplace(QStringLiteral("gameNames"), names);
+        } else if (gameNames.isValid()) {
+            doc.emplace(QStringLiteral("gameNames"), gameNames.toString());
+        }
+        await(rig.fakes.store->set(rig.player(), doc));
+        rig.fakes.preferences.write(prefs::usernameKey, QStringLiteral("ana"));
+        rig.storeDown = storeDown;
+        GameSelectState select;
+        select.setUserName(QStringLiteral("ana"));
+        await(select.getGameList());
+        QCOMPARE(rig.moves, QStringList{QStringLiteral("LoginPage")});
+        QCOMPARE(rig.timeline.entries.size(), 2);
+        rig.storeDown = false;
+        QVERIFY(rig.document() == doc);
+        QCOMPARE(rig.pref(prefs::usernameKey), std::optional<QString>(QStringLiteral("ana")));
+    }
+
+    // --- exit confirmation ----------------------------------------------------------------------------
+
+    void logoutFromEachPlace_data()
+    {
+        QTest::addColumn<QString>("place");
+        QTest::newRow("selection") << QString();
+        QTest::newRow("green") << QStringLiteral("GameProvider");
+        QTest::newRow("golden") << QStringLiteral("GoldenProvider");
+        QTest::newRow("roulette") << QStringLiteral("RoulletProvider");
+        QTest::newRow("Sorat") << QStringLiteral("SoratProvider");
+    }
+    void logoutFromEachPlace()
+    {
+        QFETCH(QString, place);
+        SessionRig rig;
+        rig.update({{QStringLiteral("loginSession"), QStringLiteral("tok")}});
+        rig.fakes.preferences.write(prefs::usernameKey, QStringLiteral("ana"));
+        rig.fakes.preferences.write(prefs::loginSessionKey, QStringLiteral("tok"));
+        QList<engine::GameState *> games{rig.root->games().lookup<GameProvider>(), rig.root->games().lookup<GoldenProvider>(),
+                                         rig.root->games().lookup<RoulletProvider>(), rig.root->games().lookup<SoratProvider>()};
+        engine::GameState *game = nullptr;
+        for (engine::GameState *g : games) {
+            g->getDataFromSP();
+            g->startTimer();
+            if (place == QLatin1String(g->metaObject()->className()).mid(9))
+                game = g;
+        }
+        SessionRig::settle();
+        rig.timeline.entries.clear();
+
+        // The round clock stops before the store is asked, even when the store then fails.
+        rig.fakes.backend->failWrite = [](const store::DocumentRef &) { return true; };
+        ExitConfirmation dialog;
+        dialog.setDialogOpen(true);
+        dialog.setGame(game);
+        dialog.setUserName(QStringLiteral("ana"));
+        await(dialog.signOut());
+        for (engine::GameState *g : games)
+            QCOMPARE(g->running(), g != game);
+        QCOMPARE(rig.pref(prefs::loginSessionKey), std::optional<QString>(QStringLiteral("tok")));
+        QVERIFY(rig.moves.isEmpty());
+        QCOMPARE(rig.timeline.entries.size(), 1);
+
+        rig.fakes.backend->failWrite = nullptr;
+        await(dialog.signOut());
+        QCOMPARE(rig.text(QStringLiteral("loginSession")), std::optional<QString>(QString()));
+        QVERIFY(!rig.pref(prefs::usernameKey));
+        QVERIFY(!rig.pref(prefs::loginSessionKey));
+        QCOMPARE(rig.moves, QStringList{QStringLiteral("LoginPage")});
+    }
+
+    void aDialogClosedWhileWaitingStaysWhereItIs()
+    {
+        SessionRig rig;
+        rig.update({{QStringLiteral("loginSession"), QStringLiteral("tok")}});
+        rig.fakes.preferences.write(prefs::loginSessionKey, QStringLiteral("tok"));
+        rig.fakes.preferences.write(prefs::usernameKey, QStringLiteral("ana"));
+        auto *game = rig.root->games().lookup<RoulletProvider>();
+        game->startTimer();
+        game->getDataFromSP();
+        SessionRig::settle();
+        ExitConfirmation dialog;
+        dialog.setGame(game);
+        dialog.setDialogOpen(true);
+        auto pending = dialog.signOut();
+        dialog.setDialogOpen(false); // a tap outside, before the store answers
+        await(std::move(pending));
+        QCOMPARE(rig.text(QStringLiteral("loginSession")), std::optional<QString>(QString()));
+        QVERIFY(!rig.pref(prefs::loginSessionKey));
+        QVERIFY(rig.moves.isEmpty());
+        QVERIFY(!game->running());
+    }
+
+    void exitFromAGameReturnsToTheSelectionWithTheSameObject()
+    {
+        SessionRig rig;
+        rig.fakes.preferences.write(prefs::usernameKey, QStringLiteral("ana"));
+        auto *game = rig.root->games().lookup<SoratProvider>();
+        game->startTimer();
+        game->getDataFromSP();
+        SessionRig::settle();
+        rig.fakes.scheduler.advance(3s);
+        const int countdown = game->countdown();
+        ExitConfirmation dialog;
+        dialog.setGame(game);
+        dialog.exit();
+        QCOMPARE(rig.moves, QStringList{QStringLiteral("GameSelect")});
+        QCOMPARE(rig.lastArguments.value(QStringLiteral("userName")).toString(), QStringLiteral("ana"));
+        QVERIFY(!game->running());
+        rig.fakes.scheduler.advance(10s);
+        QCOMPARE(game->countdown(), countdown);
+        QCOMPARE(rig.root->games().lookup<SoratProvider>(), game);
+        QVERIFY(!rig.fakes.exit.status);
+    }
+
+    void exitFromTheSelectionEndsTheProgramWritingNothing()
+    {
+        SessionRig rig;
+        rig.update({{QStringLiteral("loginSession"), QStringLiteral("tok")}});
+        rig.fakes.preferences.write(prefs::loginSessionKey, QStringLiteral("tok"));
+        const store::Fields before = rig.document();
+        ExitConfirmation dialog;
+        dialog.setUserName(QStringLiteral("ana"));
+        dialog.exit();
+        QCOMPARE(rig.fakes.exit.status, std::optional<int>(0));
+        QVERIFY(rig.document() == before);
+        QCOMPARE(rig.pref(prefs::loginSessionKey), std::optional<QString>(QStringLiteral("tok")));
+        QVERIFY(rig.root->games().created().isEmpty());
+    }
+
+    void exitDialogOfAGameOpensTheDialogWithIt()
+    {
+        SessionRig rig;
+        QSignalSpy requested(rig.root->navigator(), &Navigator::dialogRequested);
+        auto *game = rig.root->games().lookup<GoldenProvider>();
+        game->exitDialog();
+        QCOMPARE(requested.count(), 1);
+        QCOMPARE(requested[0][0].toUrl().fileName(), QStringLiteral("ExitDialog.qml"));
+        QCOMPARE(requested[0][1].toMap().value(QStringLiteral("game")).value<QObject *>(), game);
+    }
+};
+
+QTEST_GUILESS_MAIN(SessionTest)
+#include "tst_session.moc"

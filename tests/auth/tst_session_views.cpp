@@ -1,0 +1,229 @@
+// The session screens in a real Qt Quick window: where their controls lie at two window sizes, and what a
+// tap on each one does.
+#include "session_rig.h"
+
+#include "app/startup.h"
+#include "golden_game/golden_provider.h"
+#include "support/qml.h"
+
+#include <QGuiApplication>
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QTest>
+
+using namespace lakvora;
+using namespace lakvora::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+struct Window {
+    explicit Window(SessionRig &rig, QSize size)
+    {
+        window = startup::loadWindow(engine);
+        QString error;
+        startup::enterFullScreen(*window, -1, true, error);
+        window->resize(size);
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        Q_UNUSED(rig);
+    }
+
+    // Screens hang in the visual tree, not always in the object tree.
+    static QQuickItem *find(QQuickItem *root, const QString &name)
+    {
+        if (root->objectName() == name)
+            return root;
+        for (QQuickItem *child : root->childItems()) {
+            if (QQuickItem *found = find(child, name))
+                return found;
+        }
+        return nullptr;
+    }
+    QQuickItem *item(const char *name) const { return find(window->contentItem(), QLatin1String(name)); }
+    QRectF rect(const char *name) const
+    {
+        QQuickItem *found = item(name);
+        if (!found)
+            qFatal("no item %s", name);
+        return found->mapRectToScene(QRectF(0, 0, found->width(), found->height()));
+    }
+    void tap(const char *name) const { QTest::mouseClick(window, Qt::LeftButton, {}, rect(name).center().toPoint()); }
+    QObject *screen() const
+    {
+        return window->findChild<QQuickItem *>(QStringLiteral("stack"))->property("currentItem").value<QObject *>();
+    }
+
+    QQmlApplicationEngine engine;
+    QQuickWindow *window = nullptr;
+};
+
+// Within half a pixel: the layouts are fractions of the window.
+bool near(const QRectF &actual, const QRectF &expected)
+{
+    const auto close = [](qreal a, qreal b) { return qAbs(a - b) <= 0.5; };
+    return close(actual.x(), expected.x()) && close(actual.y(), expected.y()) && close(actual.width(), expected.width())
+        && close(actual.height(), expected.height());
+}
+
+QString describe(const QRectF &r)
+{
+    return QStringLiteral("(%1, %2 %3x%4)").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+}
+
+#define COMPARE_RECT(actual, expected)                                                                                  \
+    QVERIFY2(near(actual, expected), qPrintable(describe(actual) + QStringLiteral(" expected ") + describe(expected)))
+
+void addSizes()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("1920x1080") << QSize(1920, 1080);
+    QTest::newRow("1280x800") << QSize(1280, 800);
+}
+
+} // namespace
+
+class SessionViews : public QObject {
+    Q_OBJECT
+
+private slots:
+    void loginLayout_data() { addSizes(); }
+    void loginLayout()
+    {
+        QFETCH(QSize, size);
+        SessionRig rig;
+        Window w(rig, size);
+        rig.root->navigator()->go(QStringLiteral("LoginPage"));
+        const qreal W = size.width(), H = size.height();
+        COMPARE_RECT(w.rect("userBox"), QRectF(0.225 * W, 0.23 * H, 0.23 * W, 35));
+        COMPARE_RECT(w.rect("passwordBox"), QRectF(0.225 * W, 0.23 * H + 65, 0.23 * W, 35));
+        COMPARE_RECT(w.rect("loginArea"), QRectF(0.08 * W, 0.23 * H + 100, 0.34 * W, 0.375 * H));
+        const qreal exitWidth = 0.05 * W + 0.55 * H;
+        COMPARE_RECT(w.rect("exitArea"), QRectF(0.5 * W + (0.5 * W - exitWidth) / 2, 0.075 * H, exitWidth, 0.15 * H));
+        COMPARE_RECT(w.rect("logo"), QRectF(0.5 * W, 0.225 * H, 0.5 * W, 0.7 * H));
+        QCOMPARE(w.item("password")->property("passwordCharacter").toString(), QStringLiteral("\u2022"));
+    }
+
+    void loginTaps()
+    {
+        SessionRig rig;
+        Window w(rig, QSize(1600, 900));
+        rig.root->navigator()->go(QStringLiteral("LoginPage"));
+        w.item("userName")->setProperty("text", QStringLiteral(" ana "));
+        w.item("password")->setProperty("text", QStringLiteral("secret"));
+        w.tap("loginArea");
+        QTRY_COMPARE(rig.moves, (QStringList{QStringLiteral("LoginPage"), QStringLiteral("GameSelect")}));
+        QCOMPARE(rig.timeline.entries.mid(0, 2), (QStringList{QStringLiteral("-> LoginPage"), QStringLiteral("object")}));
+
+        rig.root->navigator()->go(QStringLiteral("LoginPage"));
+        w.tap("exitArea");
+        QCOMPARE(rig.fakes.exit.status, std::optional<int>(0));
+    }
+
+    void splashLayoutAndProgress_data() { addSizes(); }
+    void splashLayoutAndProgress()
+    {
+        QFETCH(QSize, size);
+        SessionRig rig;
+        Window w(rig, size);
+        rig.root->start();
+        const qreal W = size.width(), H = size.height();
+        COMPARE_RECT(w.rect("logo"), QRectF(0, 30, W, 0.6 * H));
+        COMPARE_RECT(w.rect("progressFrame"), QRectF(0.245 * W, 30 + 0.6 * H + 60, 0.51 * W, 18));
+        const qreal inner = 0.51 * W - 4;
+        QCOMPARE(w.item("progressFill")->width(), 0.1 * inner);
+        rig.fakes.scheduler.advance(2s);
+        QCOMPARE(w.item("progressFill")->width(), 0.5 * inner);
+        rig.fakes.scheduler.advance(3s);
+        QTRY_COMPARE(rig.moves, (QStringList{QStringLiteral("Splash"), QStringLiteral("LoginPage")}));
+    }
+
+    void gameSelectLayout_data() { addSizes(); }
+    void gameSelectLayout()
+    {
+        QFETCH(QSize, size);
+        SessionRig rig;
+        Window w(rig, size);
+        rig.root->navigator()->go(QStringLiteral("GameSelect"), {{QStringLiteral("userName"), QStringLiteral("ana")}});
+        const qreal W = size.width(), H = size.height();
+        COMPARE_RECT(w.rect("namePlate"), QRectF(0.215 * W, 0.08 * H, 0.17 * W, 0.08 * H));
+        COMPARE_RECT(w.rect("exitArea"), QRectF(0.82 * W, 0.08 * H, 0.17 * W, 0.08 * H));
+        for (int i = 0; i < 5; ++i) {
+            const qreal x = 0.025 * W + i * 0.195 * W;
+            COMPARE_RECT(w.rect(qPrintable(QStringLiteral("game%1").arg(i + 1))), QRectF(x, 0.3 * H, 0.17 * W, 0.3 * H));
+            COMPARE_RECT(w.rect(qPrintable(QStringLiteral("second%1").arg(i + 1))), QRectF(x, 0.6 * H + 15, 0.17 * W, 0.3 * H));
+        }
+    }
+
+    void gameSelectTaps()
+    {
+        SessionRig rig;
+        rig.update({{QStringLiteral("gameNames"), store::Array{QStringLiteral("Golden Tovrin")}}});
+        rig.fakes.preferences.write(prefs::usernameKey, QStringLiteral("ana"));
+        Window w(rig, QSize(1600, 900));
+        rig.root->navigator()->go(QStringLiteral("GameSelect"), {{QStringLiteral("userName"), QStringLiteral("ana")}});
+        QTRY_COMPARE(rig.fetches, 1);
+        SessionRig::settle();
+        for (const char *name : {"game1", "game2", "game4", "game5", "second3"})
+            w.tap(name);
+        QCOMPARE(rig.moves, QStringList{QStringLiteral("GameSelect")});
+
+        // The golden game opens, its clock runs, and its exit control brings up the dialog with it.
+        w.tap("game3");
+        QCOMPARE(rig.moves.last(), QStringLiteral("GoldenGame"));
+        const qsizetype opened = rig.timeline.entries.indexOf(QStringLiteral("-> GoldenGame"));
+        QCOMPARE(rig.timeline.entries.value(opened + 1), QStringLiteral("golden"));
+        auto *golden = rig.root->games().existing<GoldenProvider>();
+        QVERIFY(golden && golden->running());
+        rig.fakes.scheduler.advance(2s);
+        QTRY_COMPARE(w.item("countdown")->property("text").toString(), QStringLiteral("3"));
+        QTRY_COMPARE(w.item("recentResults")->property("text").toString(), QStringLiteral("3   1   4   1   5   9   2   6   5   3"));
+        w.tap("exitControl");
+        QObject *dialog = nullptr;
+        QTRY_VERIFY((dialog = w.window->findChild<QObject *>(QStringLiteral("exitDialog"))) && dialog->property("opened").toBool());
+        QCOMPARE(dialog->property("title").toString(), QStringLiteral("Exit Confirmation"));
+
+        // Exit: back to the selection, the dialog gone with the screen, the clock stopped.
+        QQuickItem *exit = dialog->findChild<QQuickItem *>(QStringLiteral("exit"));
+        QTest::mouseClick(w.window, Qt::LeftButton, {}, exit->mapToScene(QPointF(exit->width() / 2, exit->height() / 2)).toPoint());
+        QCOMPARE(rig.moves.last(), QStringLiteral("GameSelect"));
+        QVERIFY(!golden->running());
+        QTRY_VERIFY(!w.window->findChild<QObject *>(QStringLiteral("exitDialog")));
+
+        // From the selection, the dialog's Exit ends the program.
+        w.tap("exitArea");
+        QTRY_VERIFY((dialog = w.window->findChild<QObject *>(QStringLiteral("exitDialog"))) && dialog->property("opened").toBool());
+        exit = dialog->findChild<QQuickItem *>(QStringLiteral("exit"));
+        QTest::mouseClick(w.window, Qt::LeftButton, {}, exit->mapToScene(QPointF(exit->width() / 2, exit->height() / 2)).toPoint());
+        QCOMPARE(rig.fakes.exit.status, std::optional<int>(0));
+    }
+
+    void logoutFromTheDialog()
+    {
+        SessionRig rig;
+        rig.update({{QStringLiteral("loginSession"), QStringLiteral("tok")}});
+        rig.fakes.preferences.write(prefs::usernameKey, QStringLiteral("ana"));
+        Window w(rig, QSize(1600, 900));
+        rig.root->navigator()->go(QStringLiteral("GameSelect"), {{QStringLiteral("userName"), QStringLiteral("ana")}});
+        w.tap("exitArea");
+        QObject *dialog = nullptr;
+        QTRY_VERIFY((dialog = w.window->findChild<QObject *>(QStringLiteral("exitDialog"))) && dialog->property("opened").toBool());
+        QQuickItem *logout = dialog->findChild<QQuickItem *>(QStringLiteral("logout"));
+        QTest::mouseClick(w.window, Qt::LeftButton, {}, logout->mapToScene(QPointF(logout->width() / 2, logout->height() / 2)).toPoint());
+        QTRY_COMPARE(rig.moves.last(), QStringLiteral("LoginPage"));
+        QCOMPARE(rig.text(QStringLiteral("loginSession")), std::optional<QString>(QString()));
+        QVERIFY(!rig.pref(prefs::usernameKey));
+        QTRY_VERIFY(!w.window->findChild<QObject *>(QStringLiteral("exitDialog")));
+    }
+};
+
+int main(int argc, char *argv[])
+{
+    QQuickStyle::setStyle(QStringLiteral("Material"));
+    QGuiApplication app(argc, argv);
+    SessionViews test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_session_views.moc"
