@@ -27,6 +27,7 @@ struct Seen {
     std::chrono::milliseconds deadlineIn{0};
     fs::CommitRequest commit;
     fs::BatchGetDocumentsRequest get;
+    fs::RunQueryRequest query;
 };
 
 class FakeFirestore final : public fs::Firestore::Service {
@@ -61,6 +62,20 @@ public:
         remember(std::move(seen));
         if (auto status = stall(context); !status.ok())
             return status;
+        return answer;
+    }
+
+    grpc::Status RunQuery(grpc::ServerContext *context, const fs::RunQueryRequest *request,
+                          grpc::ServerWriter<fs::RunQueryResponse> *writer) override
+    {
+        Seen seen = record(context);
+        seen.query = *request;
+        remember(std::move(seen));
+        for (const auto &[name, document] : documents) {
+            fs::RunQueryResponse response;
+            *response.mutable_document() = document;
+            writer->Write(response);
+        }
         return answer;
     }
 
@@ -188,6 +203,39 @@ private slots:
         QCOMPARE(write.current_document().exists(), false);
         QVERIFY(!write.has_update_mask());
         QCOMPARE(write.update().name(), database + "/documents/allPlayer/ann/wheelNumber/" + record.id().toStdString());
+    }
+
+    void listRunsADescendingQuery_data()
+    {
+        QTest::addColumn<QString>("orderBy");
+        QTest::addColumn<QString>("fieldPath");
+        QTest::newRow("by a field") << QStringLiteral("createdDate") << QStringLiteral("createdDate");
+        QTest::newRow("by id") << QString() << QStringLiteral("__name__");
+    }
+    void listRunsADescendingQuery()
+    {
+        QFETCH(QString, orderBy);
+        QFETCH(QString, fieldPath);
+        DocumentStore s = store();
+        m_service.documents.clear();
+        fs::Document record;
+        record.set_name(database + "/documents/allPlayer/ann/wheelNumber/AbC");
+        (*record.mutable_fields())["winNumber"].set_integer_value(7);
+        (*record.mutable_fields())["createdDate"].mutable_timestamp_value()->set_seconds(1798000000);
+        m_service.documents[record.name()] = record;
+        const auto found = await(s.list(ann().collection(QStringLiteral("wheelNumber")), orderBy, 10));
+        m_service.documents.clear();
+        const fs::RunQueryRequest query = m_service.last().query;
+        QCOMPARE(query.parent(), database + "/documents/allPlayer/ann");
+        QCOMPARE(query.structured_query().from_size(), 1);
+        QCOMPARE(query.structured_query().from(0).collection_id(), std::string("wheelNumber"));
+        QCOMPARE(query.structured_query().order_by_size(), 1);
+        QCOMPARE(QString::fromStdString(query.structured_query().order_by(0).field().field_path()), fieldPath);
+        QCOMPARE(query.structured_query().order_by(0).direction(), fs::StructuredQuery::DESCENDING);
+        QCOMPARE(query.structured_query().limit().value(), 10);
+        QCOMPARE(found.size(), size_t(1));
+        QCOMPARE(found[0].ref().path(), QStringLiteral("allPlayer/ann/wheelNumber/AbC"));
+        QCOMPARE(found[0].field(QStringLiteral("winNumber"))->toInteger(), std::optional<qint64>(7));
     }
 
     void valuesAreEncodedWithTheirTypes()

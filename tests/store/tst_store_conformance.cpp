@@ -38,6 +38,11 @@ public:
         ++calls;
         return m_inner->write(std::move(doc), std::move(fields), kind);
     }
+    QCoro::Task<std::vector<std::pair<DocumentRef, Fields>>> list(CollectionRef collection, QString orderBy, int limit) override
+    {
+        ++calls;
+        return m_inner->list(std::move(collection), std::move(orderBy), limit);
+    }
     int calls = 0;
 
 private:
@@ -204,6 +209,31 @@ private slots:
             compareFields(await(m_store->get(doc)).fields(), {{QStringLiteral("winNumber"), i}});
         }
         QCOMPARE(ids.size(), 5);
+    }
+
+    void listNewestFirst()
+    {
+        const DocumentRef player = freshDoc();
+        const CollectionRef days = player.collection(QStringLiteral("timePlayed"));
+        for (const char *day : {"2026-12-15", "2026-12-17", "2026-12-16", "2025-01-31"})
+            await(m_store->set(days.doc(QString::fromLatin1(day)), {{QStringLiteral("timeCount"), 1}}));
+        QStringList ids;
+        // The emulator applies the limit before it orders by id; the service orders first.
+        for (const DocumentSnapshot &doc : await(m_store->list(days, QString(), onEmulator() ? 10 : 3)))
+            ids.append(doc.ref().id());
+        QCOMPARE(ids.mid(0, 3), (QStringList{QStringLiteral("2026-12-17"), QStringLiteral("2026-12-16"), QStringLiteral("2026-12-15")}));
+
+        // By a timestamp field; a document without it is left out.
+        const CollectionRef records = player.collection(QStringLiteral("wheelNumber"));
+        const QDateTime start(QDate(2026, 12, 17), QTime(9, 0));
+        for (int n : {2, 0, 3, 1})
+            await(m_store->add(records, {{QStringLiteral("createdDate"), start.addSecs(68 * n)}, {QStringLiteral("winNumber"), n}}));
+        await(m_store->add(records, {{QStringLiteral("winNumber"), 99}}));
+        QList<qint64> numbers;
+        for (const DocumentSnapshot &doc : await(m_store->list(records, QStringLiteral("createdDate"), 10)))
+            numbers.append(*doc.field(QStringLiteral("winNumber"))->toInteger());
+        QCOMPARE(numbers, (QList<qint64>{3, 2, 1, 0}));
+        QVERIFY(await(m_store->list(player.collection(QStringLiteral("none")), QString(), 5)).empty());
     }
 
     void missingDocument()

@@ -27,6 +27,12 @@ public:
             throw store::StoreError(store::StoreError::Code::Unavailable, QStringLiteral("The service is currently unavailable."));
         co_await m_inner->write(std::move(doc), std::move(fields), kind);
     }
+    QCoro::Task<std::vector<std::pair<store::DocumentRef, store::Fields>>> list(store::CollectionRef collection, QString orderBy, int limit) override
+    {
+        if (failFetch && failFetch(collection.doc(QStringLiteral("_"))))
+            throw store::StoreError(store::StoreError::Code::Unavailable, QStringLiteral("The service is currently unavailable."));
+        co_return co_await m_inner->list(std::move(collection), std::move(orderBy), limit);
+    }
 
     std::function<bool(const store::DocumentRef &)> failFetch;
     std::function<bool(const store::DocumentRef &)> failWrite;

@@ -23,6 +23,9 @@ public:
     // The document's fields, or nothing when it does not exist. Paths arrive checked.
     virtual QCoro::Task<std::optional<Fields>> fetch(DocumentRef doc) = 0;
     virtual QCoro::Task<void> write(DocumentRef doc, Fields fields, WriteKind kind) = 0;
+    // At most `limit` documents of the collection, newest first: by `orderBy` descending (documents
+    // without that field are left out, as the cloud store does), or by id when it is empty.
+    virtual QCoro::Task<std::vector<std::pair<DocumentRef, Fields>>> list(CollectionRef collection, QString orderBy, int limit) = 0;
 };
 
 } // namespace lakvora::store

@@ -55,6 +55,19 @@ QCoro::Task<DocumentRef> DocumentStore::add(CollectionRef collection, Fields fie
     co_return doc;
 }
 
+QCoro::Task<std::vector<DocumentSnapshot>> DocumentStore::list(CollectionRef collection, QString orderBy, int limit)
+{
+    collection.check();
+    if (limit < 1)
+        throw StoreError(StoreError::Code::InvalidArgument, QStringLiteral("A listing needs a limit of at least 1"));
+    std::vector<std::pair<DocumentRef, Fields>> found = co_await m_backend->list(collection, std::move(orderBy), limit);
+    std::vector<DocumentSnapshot> snapshots;
+    snapshots.reserve(found.size());
+    for (auto &[ref, fields] : found)
+        snapshots.emplace_back(std::move(ref), std::move(fields));
+    co_return snapshots;
+}
+
 QString DocumentStore::newDocumentId()
 {
     static constexpr char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";

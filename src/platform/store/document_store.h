@@ -37,6 +37,8 @@ public:
     QCoro::Task<void> set(DocumentRef doc, Fields fields);
     // A new document under a random 20-character id.
     QCoro::Task<DocumentRef> add(CollectionRef collection, Fields fields);
+    // At most `limit` documents, newest first by the field `orderBy` (which they must have), or by id.
+    QCoro::Task<std::vector<DocumentSnapshot>> list(CollectionRef collection, QString orderBy, int limit);
 
     StoreBackend &backend() { return *m_backend; }
 

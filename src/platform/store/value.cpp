@@ -126,4 +126,36 @@ Array integerArray(const std::vector<qint64> &values)
     return out;
 }
 
+int compareValues(const Value &a, const Value &b)
+{
+    const auto rank = [](const Value &v) {
+        switch (v.kind()) {
+        case Value::Kind::Null: return 0;
+        case Value::Kind::Boolean: return 1;
+        case Value::Kind::Integer:
+        case Value::Kind::Real: return 2;
+        case Value::Kind::Timestamp: return 3;
+        case Value::Kind::Text: return 4;
+        case Value::Kind::Array: return 5;
+        case Value::Kind::Map: return 6;
+        }
+        return 7;
+    };
+    const auto sign = [](auto x, auto y) { return x < y ? -1 : (y < x ? 1 : 0); };
+    if (rank(a) != rank(b))
+        return sign(rank(a), rank(b));
+    switch (a.kind()) {
+    case Value::Kind::Null: return 0;
+    case Value::Kind::Boolean: return sign(*a.toBool(), *b.toBool());
+    case Value::Kind::Integer:
+    case Value::Kind::Real:
+        if (a.kind() == Value::Kind::Integer && b.kind() == Value::Kind::Integer)
+            return sign(*a.toInteger(), *b.toInteger());
+        return sign(*a.toReal(), *b.toReal());
+    case Value::Kind::Timestamp: return sign(*a.toTimestamp(), *b.toTimestamp());
+    case Value::Kind::Text: return sign(a.toText()->compare(*b.toText()), 0);
+    default: return sign(a.debugText(), b.debugText());
+    }
+}
+
 } // namespace lakvora::store

@@ -64,4 +64,8 @@ private:
 
 Array integerArray(const std::vector<qint64> &values);
 
+// The cloud store's order of values: null, booleans, numbers, timestamps, texts, then the rest; within a
+// kind, the natural order. Negative, zero or positive as for strcmp.
+int compareValues(const Value &a, const Value &b);
+
 } // namespace lakvora::store

@@ -13,6 +13,7 @@
 #include <QThreadPool>
 #include <QUrl>
 
+#include <algorithm>
 #include <condition_variable>
 #include <mutex>
 #include <set>
@@ -64,6 +65,7 @@ struct FirestoreBackend::Outcome {
     grpc::StatusCode code = grpc::StatusCode::OK;
     std::string message;
     std::optional<Fields> fields;
+    std::vector<std::pair<std::string, Fields>> documents;
 };
 using Outcome = FirestoreBackend::Outcome;
 
@@ -92,7 +94,7 @@ StoreError toStoreError(grpc::StatusCode code, const std::string &message)
 
 Outcome closedOutcome()
 {
-    return {grpc::StatusCode::UNAVAILABLE, "the document store is shut down", std::nullopt};
+    return {grpc::StatusCode::UNAVAILABLE, "the document store is shut down", std::nullopt, {}};
 }
 
 } // namespace
@@ -214,11 +216,55 @@ QCoro::Task<void> FirestoreBackend::write(DocumentRef doc, Fields fields, WriteK
     QFuture<Outcome> future = run(context, [stub, request = std::move(request)](grpc::ClientContext &ctx) {
         fs::CommitResponse response;
         const grpc::Status status = stub->Commit(&ctx, request, &response);
-        return Outcome{status.error_code(), status.error_message(), std::nullopt};
+        return Outcome{status.error_code(), status.error_message(), std::nullopt, {}};
     });
     Outcome outcome = co_await future;
     if (outcome.code != grpc::StatusCode::OK)
         throw toStoreError(outcome.code, outcome.message);
+}
+
+QCoro::Task<std::vector<std::pair<DocumentRef, Fields>>> FirestoreBackend::list(CollectionRef collection, QString orderBy, int limit)
+{
+    auto context = std::make_shared<grpc::ClientContext>();
+    prepare(*context);
+    fs::RunQueryRequest request;
+    const QStringList owner = collection.segments().mid(0, collection.segments().size() - 1);
+    request.set_parent(owner.isEmpty() ? m_database + "/documents" : documentName(DocumentRef(owner)));
+    fs::StructuredQuery *query = request.mutable_structured_query();
+    query->add_from()->set_collection_id(collection.id().toStdString());
+    fs::StructuredQuery::Order *order = query->add_order_by();
+    order->mutable_field()->set_field_path(orderBy.isEmpty() ? std::string("__name__") : firestore::maskFieldPath(orderBy));
+    order->set_direction(fs::StructuredQuery::DESCENDING);
+    query->mutable_limit()->set_value(limit);
+    fs::Firestore::Stub *stub = m_stub->stub.get();
+    QFuture<Outcome> future = run(context, [stub, request = std::move(request)](grpc::ClientContext &ctx) {
+        Outcome out;
+        auto reader = stub->RunQuery(&ctx, request);
+        fs::RunQueryResponse response;
+        while (reader->Read(&response)) {
+            if (response.has_document())
+                out.documents.emplace_back(response.document().name(), firestore::fromProto(response.document().fields()));
+        }
+        const grpc::Status status = reader->Finish();
+        out.code = status.error_code();
+        out.message = status.error_message();
+        return out;
+    });
+    Outcome outcome = co_await future;
+    if (outcome.code != grpc::StatusCode::OK)
+        throw toStoreError(outcome.code, outcome.message);
+    std::vector<std::pair<DocumentRef, Fields>> found;
+    for (auto &[name, fields] : outcome.documents) {
+        if (orderBy.isEmpty() || fields.count(orderBy))
+            found.emplace_back(collection.doc(QString::fromStdString(name.substr(name.rfind('/') + 1))), std::move(fields));
+    }
+    // The service answers in this order already; the local emulator ignores "__name__" and keeps documents
+    // without the field, so the order is made sure of here.
+    std::stable_sort(found.begin(), found.end(), [&orderBy](const auto &a, const auto &b) {
+        const int order = orderBy.isEmpty() ? 0 : compareValues(a.second.at(orderBy), b.second.at(orderBy));
+        return order != 0 ? order > 0 : a.first.id().toUtf8() > b.first.id().toUtf8();
+    });
+    co_return found;
 }
 
 } // namespace lakvora::store

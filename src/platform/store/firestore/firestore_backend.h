@@ -27,6 +27,7 @@ public:
 
     QCoro::Task<std::optional<Fields>> fetch(DocumentRef doc) override;
     QCoro::Task<void> write(DocumentRef doc, Fields fields, WriteKind kind) override;
+    QCoro::Task<std::vector<std::pair<DocumentRef, Fields>>> list(CollectionRef collection, QString orderBy, int limit) override;
 
     const std::string &databaseName() const { return m_database; }
 

@@ -10,6 +10,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <coroutine>
 
 namespace lakvora::store {
@@ -357,6 +358,49 @@ QCoro::Task<void> LocalBackend::write(DocumentRef doc, Fields fields, WriteKind 
     co_await NextTurn{};
     if (error)
         std::rethrow_exception(error);
+}
+
+std::vector<std::pair<DocumentRef, Fields>> LocalBackend::listNow(const CollectionRef &collection, const QString &orderBy, int limit)
+{
+    std::vector<std::pair<DocumentRef, Fields>> found;
+    if (orderBy.isEmpty()) {
+        // SQLite compares text as UTF-8 bytes, as the cloud store orders ids.
+        Statement select(m_db, "SELECT id, fields FROM documents WHERE collection = ?1 ORDER BY id DESC LIMIT ?2");
+        select.bind(1, collection.path());
+        select.bind(2, qint64(limit));
+        while (select.step())
+            found.emplace_back(collection.doc(QString::fromUtf8(select.text(0))), local::decodeFields(select.text(1)));
+        return found;
+    }
+    Statement select(m_db, "SELECT id, fields FROM documents WHERE collection = ?1");
+    select.bind(1, collection.path());
+    while (select.step()) {
+        Fields fields = local::decodeFields(select.text(1));
+        if (fields.count(orderBy))
+            found.emplace_back(collection.doc(QString::fromUtf8(select.text(0))), std::move(fields));
+    }
+    std::sort(found.begin(), found.end(), [&orderBy](const auto &a, const auto &b) {
+        const int order = compareValues(a.second.at(orderBy), b.second.at(orderBy));
+        return order != 0 ? order > 0 : a.first.id() > b.first.id();
+    });
+    if (found.size() > size_t(limit))
+        found.resize(size_t(limit));
+    return found;
+}
+
+QCoro::Task<std::vector<std::pair<DocumentRef, Fields>>> LocalBackend::list(CollectionRef collection, QString orderBy, int limit)
+{
+    std::vector<std::pair<DocumentRef, Fields>> result;
+    std::exception_ptr error;
+    try {
+        result = listNow(collection, orderBy, limit);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    co_await NextTurn{};
+    if (error)
+        std::rethrow_exception(error);
+    co_return result;
 }
 
 } // namespace lakvora::store

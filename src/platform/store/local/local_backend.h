@@ -21,6 +21,7 @@ public:
 
     QCoro::Task<std::optional<Fields>> fetch(DocumentRef doc) override;
     QCoro::Task<void> write(DocumentRef doc, Fields fields, WriteKind kind) override;
+    QCoro::Task<std::vector<std::pair<DocumentRef, Fields>>> list(CollectionRef collection, QString orderBy, int limit) override;
 
     const QString &path() const { return m_path; }
 
@@ -36,6 +37,7 @@ private:
     std::optional<Fields> lookUp(const DocumentRef &doc);
     std::optional<Fields> fetchNow(const DocumentRef &doc);
     void writeNow(const DocumentRef &doc, const Fields &fields, WriteKind kind);
+    std::vector<std::pair<DocumentRef, Fields>> listNow(const CollectionRef &collection, const QString &orderBy, int limit);
 
     sqlite3 *m_db;
     QString m_path;
