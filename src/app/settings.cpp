@@ -15,25 +15,64 @@ SettingsParse failure(const QString &message)
 
 } // namespace
 
+StoreOptions::StoreOptions()
+    : m_project(QStringLiteral("project"), QStringLiteral("Firestore project id (default: $GOOGLE_CLOUD_PROJECT)."), QStringLiteral("id"))
+    , m_emulator(QStringLiteral("emulator-host"),
+                 QStringLiteral("Use a Firestore emulator at host:port, in the clear (default: $FIRESTORE_EMULATOR_HOST)."),
+                 QStringLiteral("host:port"))
+    , m_store(QStringLiteral("store"), QStringLiteral("Document store: firestore or local (default: firestore when a project is set)."),
+              QStringLiteral("kind"))
+    , m_storePath(QStringLiteral("store-path"), QStringLiteral("File of the embedded store."), QStringLiteral("file"))
+    , m_deadline(QStringLiteral("store-deadline"), QStringLiteral("Seconds after which a cloud call gives up (default: 10)."),
+                 QStringLiteral("seconds"))
+{
+}
+
+void StoreOptions::addTo(QCommandLineParser &parser) const
+{
+    parser.addOptions({m_project, m_emulator, m_store, m_storePath, m_deadline});
+}
+
+QString StoreOptions::resolve(const QCommandLineParser &parser, const QProcessEnvironment &environment, const QString &buildDefaultProject,
+                              store::StoreSettings &out) const
+{
+    out.project = parser.isSet(m_project) ? parser.value(m_project) : environment.value(QStringLiteral("GOOGLE_CLOUD_PROJECT"), buildDefaultProject);
+    out.emulatorHost = parser.isSet(m_emulator) ? parser.value(m_emulator) : environment.value(QStringLiteral("FIRESTORE_EMULATOR_HOST"));
+    out.kind = out.project.isEmpty() ? store::StoreSettings::Kind::Local : store::StoreSettings::Kind::Firestore;
+    if (parser.isSet(m_store)) {
+        const QString kind = parser.value(m_store);
+        if (kind == u"local")
+            out.kind = store::StoreSettings::Kind::Local;
+        else if (kind == u"firestore")
+            out.kind = store::StoreSettings::Kind::Firestore;
+        else
+            return QStringLiteral("--store must be firestore or local, not '%1'").arg(kind);
+    }
+    if (out.kind == store::StoreSettings::Kind::Firestore && out.project.isEmpty())
+        return QStringLiteral("--store firestore needs a project: give --project or set GOOGLE_CLOUD_PROJECT");
+    out.localPath = parser.value(m_storePath);
+    if (parser.isSet(m_deadline)) {
+        bool ok = false;
+        const double seconds = parser.value(m_deadline).toDouble(&ok);
+        if (!ok || seconds <= 0 || seconds > 3600)
+            return QStringLiteral("--store-deadline must be a number of seconds above 0, not '%1'").arg(parser.value(m_deadline));
+        out.deadline = std::chrono::milliseconds(qint64(seconds * 1000));
+    }
+    return {};
+}
+
 SettingsParse parseSettings(const QStringList &arguments, const QProcessEnvironment &environment, const QString &buildDefaultProject)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Lakvora: full-screen kiosk client of four amusement wheel games."));
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
-    const QCommandLineOption project(QStringLiteral("project"), QStringLiteral("Firestore project id (default: $GOOGLE_CLOUD_PROJECT)."), QStringLiteral("id"));
-    const QCommandLineOption emulator(QStringLiteral("emulator-host"),
-                                      QStringLiteral("Use a Firestore emulator at host:port, in the clear (default: $FIRESTORE_EMULATOR_HOST)."),
-                                      QStringLiteral("host:port"));
-    const QCommandLineOption store(QStringLiteral("store"), QStringLiteral("Document store: firestore or local (default: firestore when a project is set)."),
-                                   QStringLiteral("kind"));
-    const QCommandLineOption storePath(QStringLiteral("store-path"), QStringLiteral("File of the embedded store."), QStringLiteral("file"));
-    const QCommandLineOption deadline(QStringLiteral("store-deadline"), QStringLiteral("Seconds after which a cloud call gives up (default: 10)."),
-                                      QStringLiteral("seconds"));
+    const StoreOptions storeOptions;
+    storeOptions.addTo(parser);
     const QCommandLineOption assets(QStringLiteral("assets"), QStringLiteral("Folder holding the assets/ tree to show."), QStringLiteral("dir"));
     const QCommandLineOption screen(QStringLiteral("screen"), QStringLiteral("Monitor to fill, counted from 0."), QStringLiteral("n"));
     const QCommandLineOption windowed(QStringLiteral("windowed"), QStringLiteral("Open a normal window (development only)."));
-    parser.addOptions({project, emulator, store, storePath, deadline, assets, screen, windowed});
+    parser.addOptions({assets, screen, windowed});
 
     if (!parser.parse(arguments))
         return failure(parser.errorText());
@@ -45,28 +84,8 @@ SettingsParse parseSettings(const QStringList &arguments, const QProcessEnvironm
         return failure(QStringLiteral("unexpected argument '%1'").arg(parser.positionalArguments().first()));
 
     AppSettings s;
-    s.store.project = parser.isSet(project) ? parser.value(project) : environment.value(QStringLiteral("GOOGLE_CLOUD_PROJECT"), buildDefaultProject);
-    s.store.emulatorHost = parser.isSet(emulator) ? parser.value(emulator) : environment.value(QStringLiteral("FIRESTORE_EMULATOR_HOST"));
-    s.store.kind = s.store.project.isEmpty() ? store::StoreSettings::Kind::Local : store::StoreSettings::Kind::Firestore;
-    if (parser.isSet(store)) {
-        const QString kind = parser.value(store);
-        if (kind == u"local")
-            s.store.kind = store::StoreSettings::Kind::Local;
-        else if (kind == u"firestore")
-            s.store.kind = store::StoreSettings::Kind::Firestore;
-        else
-            return failure(QStringLiteral("--store must be firestore or local, not '%1'").arg(kind));
-    }
-    if (s.store.kind == store::StoreSettings::Kind::Firestore && s.store.project.isEmpty())
-        return failure(QStringLiteral("--store firestore needs a project: give --project or set GOOGLE_CLOUD_PROJECT"));
-    s.store.localPath = parser.value(storePath);
-    if (parser.isSet(deadline)) {
-        bool ok = false;
-        const double seconds = parser.value(deadline).toDouble(&ok);
-        if (!ok || seconds <= 0 || seconds > 3600)
-            return failure(QStringLiteral("--store-deadline must be a number of seconds above 0, not '%1'").arg(parser.value(deadline)));
-        s.store.deadline = std::chrono::milliseconds(qint64(seconds * 1000));
-    }
+    if (const QString error = storeOptions.resolve(parser, environment, buildDefaultProject, s.store); !error.isEmpty())
+        return failure(error);
     if (parser.isSet(assets)) {
         s.assetRoot = parser.value(assets);
         if (!QFileInfo(s.assetRoot).isDir())

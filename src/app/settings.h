@@ -2,6 +2,8 @@
 
 #include "platform/store/store_settings.h"
 
+#include <QCommandLineOption>
+#include <QCommandLineParser>
 #include <QProcessEnvironment>
 #include <QStringList>
 
@@ -15,6 +17,19 @@ struct AppSettings {
     QString assetRoot;   // empty: the pack that comes with the build or the installation
     int screen = -1;     // monitor to fill; -1: the primary one
     bool windowed = false;
+};
+
+// The store options that the application and the operator tool share.
+class StoreOptions {
+public:
+    StoreOptions();
+    void addTo(QCommandLineParser &parser) const;
+    // Empty on success, else what is wrong.
+    QString resolve(const QCommandLineParser &parser, const QProcessEnvironment &environment, const QString &buildDefaultProject,
+                    store::StoreSettings &out) const;
+
+private:
+    QCommandLineOption m_project, m_emulator, m_store, m_storePath, m_deadline;
 };
 
 struct SettingsParse {

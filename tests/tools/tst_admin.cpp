@@ -1,0 +1,389 @@
+// The operator tool run in-process against the embedded store and the local Firestore emulator.
+#include "admin.h"
+
+#include "app/my_app.h"
+#include "auth/login_page.h"
+#include "auth/string.h"
+#include "platform/store/firestore/firestore_backend.h"
+#include "platform/store/local/local_backend.h"
+#include "platform/store/local/typed_json.h"
+#include "support/emulator.h"
+#include "support/fakes.h"
+#include "support/task.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace lakvora;
+
+namespace {
+
+struct Result {
+    int status;
+    QString out;
+    QString err;
+    QJsonObject json() const { return QJsonDocument::fromJson(out.toUtf8()).object(); }
+};
+
+// One run of the tool, with the password that standard input would give.
+Result runAdmin(const QStringList &arguments, std::optional<QString> password = std::nullopt)
+{
+    QString out, err;
+    QTextStream outStream(&out), errStream(&err);
+    admin::Io io{outStream, errStream, [password](const QString &) { return password; }};
+    const int status = admin::run(arguments, QProcessEnvironment(), io);
+    outStream.flush();
+    errStream.flush();
+    return {status, out, err};
+}
+
+store::Fields withChange(store::Fields fields, const QString &name, std::optional<store::Value> value)
+{
+    if (value)
+        fields.insert_or_assign(name, *value);
+    else
+        fields.erase(name);
+    return fields;
+}
+
+} // namespace
+
+class AdminTest : public QObject {
+    Q_OBJECT
+
+    QStringList local(QStringList arguments) const
+    {
+        return QStringList{QStringLiteral("--store"), QStringLiteral("local"), QStringLiteral("--store-path"), m_file} + arguments;
+    }
+    store::Fields stored(const QString &name = QStringLiteral("demo"))
+    {
+        store::DocumentStore s(store::LocalBackend::open(m_file));
+        return test::await(s.get(playerCollection().doc(name))).fields();
+    }
+
+private slots:
+    void init()
+    {
+        m_file = m_dir.filePath(QStringLiteral("store-%1.sqlite3").arg(++m_run));
+    }
+
+    void createMakesACompleteDocument()
+    {
+        const Result made = runAdmin(local({QStringLiteral("player"), QStringLiteral("create"), QStringLiteral("demo"), QStringLiteral("--games"),
+                                         QStringLiteral("Sorat,Roulette"), QStringLiteral("--sound-start"), QStringLiteral("12")}),
+                                  QStringLiteral("c0rrect horse"));
+        QCOMPARE(made.status, 0);
+        const store::Fields fields = stored();
+        const struct {
+            const char *field;
+            store::Value::Kind kind;
+        } expected[] = {
+            {"username", store::Value::Kind::Text}, {"password", store::Value::Kind::Text}, {"status", store::Value::Kind::Boolean},
+            {"loginSession", store::Value::Kind::Text}, {"gameNames", store::Value::Kind::Array}, {"soundStart", store::Value::Kind::Integer},
+            {"soundEnd", store::Value::Kind::Integer}, {"wheel_number", store::Value::Kind::Integer}, {"last_ten_data", store::Value::Kind::Array},
+            {"wheel_roullet", store::Value::Kind::Integer}, {"last_five_data", store::Value::Kind::Array},
+            {"wheel_number12", store::Value::Kind::Integer}, {"last_ten_data12", store::Value::Kind::Array},
+        };
+        QCOMPARE(fields.size(), std::size(expected));
+        for (const auto &e : expected)
+            QVERIFY2(fields.at(QLatin1String(e.field)).kind() == e.kind, e.field);
+        QCOMPARE(fields.at(QStringLiteral("username")).toText(), std::optional<QString>(QStringLiteral("demo")));
+        QVERIFY(fields.at(QStringLiteral("password")).toText()->startsWith(QStringLiteral("$argon2id$")));
+        QCOMPARE(fields.at(QStringLiteral("soundStart")).toInteger(), std::optional<qint64>(12));
+        QCOMPARE(fields.at(QStringLiteral("last_five_data")).toIntegerList()->size(), size_t(5));
+        QCOMPARE(fields.at(QStringLiteral("last_five_data")).toIntegerList()->back(), *fields.at(QStringLiteral("wheel_roullet")).toInteger());
+        const std::vector<qint64> sorat = *fields.at(QStringLiteral("last_ten_data12")).toIntegerList();
+        QCOMPARE(sorat.size(), size_t(10));
+        for (qint64 n : sorat)
+            QVERIFY(n >= 1 && n <= 12);
+        QVERIFY(admin::checkPlayer(QStringLiteral("demo"), fields).isEmpty());
+        const Result checked = runAdmin(local({QStringLiteral("player"), QStringLiteral("check"), QStringLiteral("demo")}));
+        QCOMPARE(checked.status, 0);
+
+        // The application's own login lets the player in with that password.
+        test::Fakes fakes;
+        store::DocumentStore shared(store::LocalBackend::open(m_file));
+        Services services = fakes.services();
+        services.store = &shared;
+        MyApp root(services, fakes.dir.path());
+        LoginPageState login;
+        test::await(login.signIn(QStringLiteral("demo"), QStringLiteral("c0rrect horse")));
+        QCOMPARE(root.navigator()->screen(), QStringLiteral("GameSelect"));
+    }
+
+    void createRefuses_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("message");
+        const QString create = QStringLiteral("player create");
+        QTest::newRow("name with a slash") << QStringList{QStringLiteral("a/b"), QStringLiteral("--games"), QStringLiteral("all")} << 2 << QStringLiteral("cannot be a player name");
+        QTest::newRow("name with blanks") << QStringList{QStringLiteral(" demo"), QStringLiteral("--games"), QStringLiteral("all")} << 2 << QStringLiteral("cannot be a player name");
+        QTest::newRow("dot dot") << QStringList{QStringLiteral(".."), QStringLiteral("--games"), QStringLiteral("all")} << 2 << QStringLiteral("cannot be a player name");
+        QTest::newRow("unknown game") << QStringList{QStringLiteral("demo"), QStringLiteral("--games"), QStringLiteral("sorat")} << 2 << QStringLiteral("'sorat' is no game");
+        QTest::newRow("no games") << QStringList{QStringLiteral("demo")} << 2 << QStringLiteral("needs --games");
+        QTest::newRow("bad status") << QStringList{QStringLiteral("demo"), QStringLiteral("--games"), QStringLiteral("all"), QStringLiteral("--status"), QStringLiteral("yes")} << 2 << QStringLiteral("--status must be on or off");
+        QTest::newRow("bad second") << QStringList{QStringLiteral("demo"), QStringLiteral("--games"), QStringLiteral("all"), QStringLiteral("--sound-start"), QStringLiteral("10.0")} << 2 << QStringLiteral("--sound-start must be");
+        QTest::newRow("option of another command") << QStringList{QStringLiteral("demo"), QStringLiteral("--games"), QStringLiteral("all"), QStringLiteral("--logout")} << 2 << QStringLiteral("does not apply");
+    }
+    void createRefuses()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, status);
+        QFETCH(QString, message);
+        const Result r = runAdmin(local(QStringList{QStringLiteral("player"), QStringLiteral("create")} + arguments), QStringLiteral("pw"));
+        QCOMPARE(r.status, status);
+        QVERIFY2(r.err.contains(message), qPrintable(r.err));
+        QVERIFY(r.out.isEmpty());
+    }
+
+    void anExistingPlayerIsKeptUnlessReplaced()
+    {
+        const QStringList create = local({QStringLiteral("player"), QStringLiteral("create"), QStringLiteral("demo"), QStringLiteral("--games"), QStringLiteral("all")});
+        QCOMPARE(runAdmin(create, QStringLiteral("first")).status, 0);
+        const store::Fields first = stored();
+        QCOMPARE(runAdmin(create, QStringLiteral("second")).status, 1);
+        QVERIFY(stored() == first);
+        QCOMPARE(runAdmin(create + QStringList{QStringLiteral("--replace")}, QStringLiteral("second")).status, 0);
+        QVERIFY(stored().at(QStringLiteral("password")) != first.at(QStringLiteral("password")));
+        // No password on standard input: nothing is made.
+        const Result none = runAdmin(local({QStringLiteral("player"), QStringLiteral("create"), QStringLiteral("other"), QStringLiteral("--games"), QStringLiteral("all")}));
+        QCOMPARE(none.status, 2);
+    }
+
+    void setTouchesOnlyItsFields_data()
+    {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QStringList>("changed");
+        QTest::newRow("status") << QStringList{QStringLiteral("--status"), QStringLiteral("off")} << QStringList{QStringLiteral("status")};
+        QTest::newRow("games") << QStringList{QStringLiteral("--games"), QStringLiteral("Roulette")} << QStringList{QStringLiteral("gameNames")};
+        QTest::newRow("second") << QStringList{QStringLiteral("--sound-start"), QStringLiteral("30")} << QStringList{QStringLiteral("soundStart")};
+        QTest::newRow("logout") << QStringList{QStringLiteral("--logout")} << QStringList{QStringLiteral("loginSession")};
+        QTest::newRow("password") << QStringList{QStringLiteral("--password")} << QStringList{QStringLiteral("password")};
+        QTest::newRow("results") << QStringList{QStringLiteral("--reset-results")}
+                                 << QStringList{QStringLiteral("wheel_number"), QStringLiteral("last_ten_data"), QStringLiteral("wheel_roullet"),
+                                                QStringLiteral("last_five_data"), QStringLiteral("wheel_number12"), QStringLiteral("last_ten_data12")};
+    }
+    void setTouchesOnlyItsFields()
+    {
+        QFETCH(QStringList, options);
+        QFETCH(QStringList, changed);
+        QCOMPARE(runAdmin(local({QStringLiteral("player"), QStringLiteral("create"), QStringLiteral("demo"), QStringLiteral("--games"), QStringLiteral("all")}),
+                       QStringLiteral("first")).status, 0);
+        // A session token as a sign-in leaves it, so that --logout has something to free.
+        {
+            store::DocumentStore s(store::LocalBackend::open(m_file));
+            test::await(s.update(playerCollection().doc(QStringLiteral("demo")), {{QStringLiteral("loginSession"), QStringLiteral("tok")}}));
+        }
+        const store::Fields before = stored();
+        const Result r = runAdmin(local(QStringList{QStringLiteral("player"), QStringLiteral("set"), QStringLiteral("demo")} + options), QStringLiteral("second"));
+        QCOMPARE(r.status, 0);
+        const store::Fields after = stored();
+        QCOMPARE(after.size(), before.size());
+        for (const auto &[name, value] : before) {
+            if (!changed.contains(name))
+                QVERIFY2(after.at(name) == value, qPrintable(name));
+        }
+        if (changed.contains(QStringLiteral("loginSession")))
+            QCOMPARE(after.at(QStringLiteral("loginSession")).toText(), std::optional<QString>(QString()));
+        if (!changed.contains(QStringLiteral("wheel_number")))
+            QVERIFY(after != before);
+    }
+
+    void setNeedsAPlayerAndAChange()
+    {
+        QCOMPARE(runAdmin(local({QStringLiteral("player"), QStringLiteral("set"), QStringLiteral("ghost"), QStringLiteral("--status"), QStringLiteral("on")})).status, 3);
+        store::DocumentStore s(store::LocalBackend::open(m_file));
+        QVERIFY(!test::await(s.exists(playerCollection().doc(QStringLiteral("ghost")))));
+        QCOMPARE(runAdmin(local({QStringLiteral("player"), QStringLiteral("create"), QStringLiteral("demo"), QStringLiteral("--games"), QStringLiteral("all")}),
+                       QStringLiteral("pw")).status, 0);
+        QCOMPARE(runAdmin(local({QStringLiteral("player"), QStringLiteral("set"), QStringLiteral("demo")})).status, 2);
+    }
+
+    void passwordsNeverShow()
+    {
+        const QString secret = QStringLiteral("hunter2-secret");
+        QList<Result> runs;
+        runs << runAdmin(local({QStringLiteral("player"), QStringLiteral("create"), QStringLiteral("demo"), QStringLiteral("--games"), QStringLiteral("all"),
+                              QStringLiteral("--json")}), secret);
+        runs << runAdmin(local({QStringLiteral("player"), QStringLiteral("show"), QStringLiteral("demo")}));
+        runs << runAdmin(local({QStringLiteral("player"), QStringLiteral("show"), QStringLiteral("demo"), QStringLiteral("--json")}));
+        runs << runAdmin(local({QStringLiteral("player"), QStringLiteral("set"), QStringLiteral("demo"), QStringLiteral("--password"), QStringLiteral("--json")}), secret);
+        for (const Result &r : runs) {
+            QCOMPARE(r.status, 0);
+            QVERIFY(!r.out.contains(secret) && !r.err.contains(secret));
+            QVERIFY(!r.out.contains(QStringLiteral("$argon2id$")));
+        }
+        QVERIFY(runs[1].out.contains(QStringLiteral("(hash)")));
+        QCOMPARE(runs[2].json().value(QStringLiteral("fields")).toObject().value(QStringLiteral("password")).toObject().value(QStringLiteral("value")).toString(),
+                 QStringLiteral("(hash)"));
+        // A password on the command line is refused, never stored.
+        const Result typed = runAdmin(local({QStringLiteral("player"), QStringLiteral("set"), QStringLiteral("demo"), QStringLiteral("--password"), secret}));
+        QCOMPARE(typed.status, 2);
+        QVERIFY(!stored().at(QStringLiteral("password")).toText()->contains(secret));
+
+        // A password stored by hand is flagged.
+        store::DocumentStore s(store::LocalBackend::open(m_file));
+        test::await(s.update(playerCollection().doc(QStringLiteral("demo")), {{QStringLiteral("password"), secret}}));
+        const Result plain = runAdmin(local({QStringLiteral("player"), QStringLiteral("show"), QStringLiteral("demo")}));
+        QVERIFY(plain.out.contains(QStringLiteral("(plain text!)")));
+        QVERIFY(!plain.out.contains(secret));
+    }
+
+    void checkFindsEachBrokenField_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QVariant>("value"); // invalid: removed
+        QTest::addColumn<QString>("reported");
+        QTest::newRow("absent history") << QStringLiteral("last_ten_data") << QVariant() << QStringLiteral("last_ten_data");
+        QTest::newRow("history too short") << QStringLiteral("last_five_data") << QVariant(QVariantList{1, 2, 3}) << QStringLiteral("last_five_data");
+        QTest::newRow("history out of range") << QStringLiteral("last_ten_data12") << QVariant(QVariantList{1, 2, 3, 4, 5, 6, 7, 8, 9, 0}) << QStringLiteral("last_ten_data12");
+        QTest::newRow("status as text") << QStringLiteral("status") << QVariant(QStringLiteral("true")) << QStringLiteral("status");
+        QTest::newRow("soundStart real") << QStringLiteral("soundStart") << QVariant(10.0) << QStringLiteral("soundStart");
+        QTest::newRow("soundEnd missing") << QStringLiteral("soundEnd") << QVariant() << QStringLiteral("soundEnd");
+        QTest::newRow("unknown game") << QStringLiteral("gameNames") << QVariant(QVariantList{QStringLiteral("Sorat"), QStringLiteral("Roulete")}) << QStringLiteral("gameNames");
+        QTest::newRow("user name of another case") << QStringLiteral("username") << QVariant(QStringLiteral("Demo")) << QStringLiteral("username");
+        QTest::newRow("result out of range") << QStringLiteral("wheel_roullet") << QVariant(38) << QStringLiteral("wheel_roullet");
+        QTest::newRow("session as a number") << QStringLiteral("loginSession") << QVariant(0) << QStringLiteral("loginSession");
+    }
+    void checkFindsEachBrokenField()
+    {
+        QFETCH(QString, field);
+        QFETCH(QVariant, value);
+        QFETCH(QString, reported);
+        const store::Fields good = admin::newPlayer(QStringLiteral("demo"), QStringLiteral("$argon2id$x"), {QStringLiteral("Sorat"), QStringLiteral("Green Mavelo"),
+                                                    QStringLiteral("Golden Tovrin"), QStringLiteral("Roulette")}, true, 10);
+        std::optional<store::Value> changed;
+        switch (value.typeId()) {
+        case QMetaType::UnknownType: break;
+        case QMetaType::Double: changed = value.toDouble(); break;
+        case QMetaType::Int: changed = value.toInt(); break;
+        case QMetaType::QString: changed = value.toString(); break;
+        default: {
+            store::Array array;
+            for (const QVariant &v : value.toList())
+                array.push_back(v.typeId() == QMetaType::Int ? store::Value(v.toInt()) : store::Value(v.toString()));
+            changed = array;
+        }
+        }
+        const QList<admin::Problem> problems = admin::checkPlayer(QStringLiteral("demo"), withChange(good, field, changed));
+        QCOMPARE(problems.size(), 1);
+        QCOMPARE(problems[0].field, reported);
+        QVERIFY(problems[0].fix.startsWith(QStringLiteral("lakvora-admin player ")));
+        QVERIFY(problems[0].fix.contains(QStringLiteral(" demo ")) || problems[0].fix.endsWith(QStringLiteral(" demo")));
+    }
+
+    void checkReportsThroughTheExitStatus()
+    {
+        QCOMPARE(runAdmin(local({QStringLiteral("player"), QStringLiteral("create"), QStringLiteral("demo"), QStringLiteral("--games"), QStringLiteral("all")}),
+                       QStringLiteral("pw")).status, 0);
+        store::DocumentStore s(store::LocalBackend::open(m_file));
+        test::await(s.update(playerCollection().doc(QStringLiteral("demo")), {{QStringLiteral("soundStart"), 10.0}}));
+        const Result r = runAdmin(local({QStringLiteral("player"), QStringLiteral("check"), QStringLiteral("demo"), QStringLiteral("--json")}));
+        QCOMPARE(r.status, 1);
+        const QJsonArray problems = r.json().value(QStringLiteral("problems")).toArray();
+        QCOMPARE(problems.size(), 1);
+        QCOMPARE(problems[0].toObject().value(QStringLiteral("fix")).toString(), QStringLiteral("lakvora-admin player set demo --sound-start 10"));
+        QCOMPARE(runAdmin(local({QStringLiteral("player"), QStringLiteral("check"), QStringLiteral("nobody")})).status, 3);
+    }
+
+    void statsListNewestFirst()
+    {
+        QCOMPARE(runAdmin(local({QStringLiteral("player"), QStringLiteral("create"), QStringLiteral("demo"), QStringLiteral("--games"), QStringLiteral("all")}),
+                       QStringLiteral("pw")).status, 0);
+        {
+            store::DocumentStore s(store::LocalBackend::open(m_file));
+            const store::DocumentRef player = playerCollection().doc(QStringLiteral("demo"));
+            const QDateTime start(QDate(2026, 12, 15), QTime(9, 0));
+            for (int day : {1, 0, 2})
+                test::await(s.set(player.collection(QStringLiteral("timePlayed")).doc(start.addDays(day).toString(QStringLiteral("yyyy-MM-dd"))),
+                                  {{QStringLiteral("timeCount"), day + 1}, {QStringLiteral("createdOn"), start.addDays(day)},
+                                   {QStringLiteral("updatedOn"), start.addDays(day)}}));
+            for (int n : {5, 7, 6})
+                test::await(s.add(player.collection(QStringLiteral("wheelNumber")),
+                                  {{QStringLiteral("createdDate"), start.addSecs(68 * n)}, {QStringLiteral("winNumber"), n},
+                                   {QStringLiteral("lasttendata"), store::integerArray({1, n})}}));
+        }
+        const Result r = runAdmin(local({QStringLiteral("stats"), QStringLiteral("demo"), QStringLiteral("--days"), QStringLiteral("2"), QStringLiteral("--json")}));
+        QCOMPARE(r.status, 0);
+        const QJsonArray days = r.json().value(QStringLiteral("days")).toArray();
+        QCOMPARE(days.size(), 2);
+        QCOMPARE(days[0].toObject().value(QStringLiteral("date")).toString(), QStringLiteral("2026-12-17"));
+        QCOMPARE(days[1].toObject().value(QStringLiteral("date")).toString(), QStringLiteral("2026-12-16"));
+        const QJsonArray results = r.json().value(QStringLiteral("results")).toArray();
+        QCOMPARE(results.size(), 3);
+        QList<int> numbers;
+        for (const QJsonValue &v : results)
+            numbers.append(v.toObject().value(QStringLiteral("winNumber")).toObject().value(QStringLiteral("value")).toInt());
+        QCOMPARE(numbers, (QList<int>{7, 6, 5}));
+
+        const Result text = runAdmin(local({QStringLiteral("stats"), QStringLiteral("demo")}));
+        QVERIFY(text.out.indexOf(QStringLiteral("2026-12-17")) < text.out.indexOf(QStringLiteral("2026-12-15")));
+        QCOMPARE(runAdmin(local({QStringLiteral("stats"), QStringLiteral("nobody")})).status, 3);
+    }
+
+    void usageErrors_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("nothing") << QStringList{};
+        QTest::newRow("unknown command") << QStringList{QStringLiteral("player"), QStringLiteral("delete"), QStringLiteral("demo")};
+        QTest::newRow("unknown option") << QStringList{QStringLiteral("player"), QStringLiteral("show"), QStringLiteral("demo"), QStringLiteral("--colour")};
+        QTest::newRow("two names") << QStringList{QStringLiteral("player"), QStringLiteral("show"), QStringLiteral("a"), QStringLiteral("b")};
+        QTest::newRow("bad store") << QStringList{QStringLiteral("--store"), QStringLiteral("cloud"), QStringLiteral("player"), QStringLiteral("show"), QStringLiteral("a")};
+    }
+    void usageErrors()
+    {
+        QFETCH(QStringList, arguments);
+        const Result r = runAdmin(arguments);
+        QCOMPARE(r.status, 2);
+        QVERIFY(!r.err.isEmpty() || !r.out.isEmpty());
+    }
+
+    void helpForEveryCommand()
+    {
+        for (const QStringList &words : {QStringList{}, QStringList{QStringLiteral("player"), QStringLiteral("create")},
+                                         QStringList{QStringLiteral("player"), QStringLiteral("set")}, QStringList{QStringLiteral("stats")}}) {
+            const Result r = runAdmin(words + QStringList{QStringLiteral("--help")});
+            QCOMPARE(r.status, 0);
+            QVERIFY(r.out.startsWith(QStringLiteral("Usage: lakvora-admin")));
+        }
+    }
+
+    void onTheEmulator()
+    {
+        test::Emulator emulator;
+        const QString started = emulator.start();
+        QVERIFY2(started.isEmpty(), qPrintable(started));
+        const QString project = test::Emulator::freshProjectId();
+        const QStringList cloud{QStringLiteral("--project"), project, QStringLiteral("--emulator-host"), emulator.host()};
+        QCOMPARE(runAdmin(cloud + QStringList{QStringLiteral("player"), QStringLiteral("create"), QStringLiteral("mira"), QStringLiteral("--games"),
+                                           QStringLiteral("Green Mavelo")}, QStringLiteral("pw")).status, 0);
+        QString error;
+        const QJsonObject doc = QJsonDocument::fromJson(
+            test::runPeer(emulator.host(), {QStringLiteral("read"), project, QStringLiteral("allPlayer/mira")}, {}, &error)).object();
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QCOMPARE(doc.value(QStringLiteral("status")).toObject().keys(), QStringList{QStringLiteral("booleanValue")});
+        QCOMPARE(doc.value(QStringLiteral("soundStart")).toObject().keys(), QStringList{QStringLiteral("integerValue")});
+        QCOMPARE(doc.value(QStringLiteral("last_ten_data")).toObject().value(QStringLiteral("arrayValue")).toObject()
+                     .value(QStringLiteral("values")).toArray().size(), 10);
+        QCOMPARE(runAdmin(cloud + QStringList{QStringLiteral("player"), QStringLiteral("check"), QStringLiteral("mira")}).status, 0);
+
+        // A store that does not answer: a clear error, not a hang.
+        const Result down = runAdmin({QStringLiteral("--project"), project, QStringLiteral("--emulator-host"), QStringLiteral("127.0.0.1:9"),
+                                   QStringLiteral("--store-deadline"), QStringLiteral("1"), QStringLiteral("player"), QStringLiteral("show"),
+                                   QStringLiteral("mira")});
+        QCOMPARE(down.status, 1);
+        QVERIFY2(down.err.startsWith(QStringLiteral("lakvora-admin: ")), qPrintable(down.err));
+    }
+
+private:
+    QTemporaryDir m_dir;
+    QString m_file;
+    int m_run = 0;
+};
+
+QTEST_GUILESS_MAIN(AdminTest)
+#include "tst_admin.moc"

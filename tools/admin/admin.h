@@ -1,0 +1,40 @@
+#pragma once
+
+#include "platform/store/document_store.h"
+
+#include <QProcessEnvironment>
+#include <QStringList>
+#include <QTextStream>
+
+#include <functional>
+#include <optional>
+
+namespace lakvora::admin {
+
+// What one field of a player document does wrong, and the command that mends it.
+struct Problem {
+    QString field;
+    QString problem;
+    QString fix;
+};
+
+// Every field that would refuse a sign-in or stop a game, for the player `name`.
+QList<Problem> checkPlayer(const QString &name, const store::Fields &fields);
+
+// A complete player document, every field with its type.
+store::Fields newPlayer(const QString &name, const QString &passwordHash, const QStringList &games, bool status, int soundStart);
+
+struct Io {
+    QTextStream &out;
+    QTextStream &err;
+    // The password typed or piped on standard input; nothing when there is none.
+    std::function<std::optional<QString>(const QString &prompt)> readPassword;
+};
+
+// Exit statuses.
+enum Status { Ok = 0, Failed = 1, Usage = 2, NoPlayer = 3 };
+
+// Runs one command line (arguments without the program name) to its end.
+int run(const QStringList &arguments, const QProcessEnvironment &environment, Io &io);
+
+} // namespace lakvora::admin

@@ -1,0 +1,55 @@
+#include "admin.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTextStream>
+
+#include <termios.h>
+#include <unistd.h>
+
+#include <iostream>
+
+namespace {
+
+// A password from standard input: typed at a terminal without echo, or the first line of a pipe.
+std::optional<QString> readPassword(const QString &prompt)
+{
+    const bool terminal = isatty(STDIN_FILENO);
+    termios saved{};
+    if (terminal) {
+        std::cerr << prompt.toStdString() << std::flush;
+        tcgetattr(STDIN_FILENO, &saved);
+        termios quiet = saved;
+        quiet.c_lflag &= ~tcflag_t(ECHO);
+        tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
+    }
+    std::string line;
+    const bool got = bool(std::getline(std::cin, line));
+    if (terminal) {
+        tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+        std::cerr << '\n';
+    }
+    if (!got)
+        return std::nullopt;
+    if (!line.empty() && line.back() == '\r')
+        line.pop_back();
+    return QString::fromStdString(line);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("Lakvora"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(LAKVORA_VERSION));
+    // Named as the application, so that the embedded store is found where the application keeps it.
+    QCoreApplication::setApplicationName(QStringLiteral("Lakvora"));
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    lakvora::admin::Io io{out, err, readPassword};
+    const int status = lakvora::admin::run(QCoreApplication::arguments().mid(1), QProcessEnvironment::systemEnvironment(), io);
+    out.flush();
+    err.flush();
+    return status;
+}
