@@ -6,8 +6,6 @@ import Lakvora
 Rectangle {
     id: screen
     required property string userName
-    readonly property real w: width
-    readonly property real h: height
     color: "black"
 
     GameSelectState {
@@ -22,58 +20,42 @@ Rectangle {
         fillMode: Image.PreserveAspectFit
     }
 
+    component Placed: ItemDelegate {
+        property rect place
+        x: place.x
+        y: place.y
+        width: place.width
+        height: place.height
+    }
+
     Item {
-        id: topRow
-        y: 0.08 * screen.h
-        width: screen.w
-        height: 0.08 * screen.h
-        Item {
-            objectName: "namePlate"
-            x: 0.215 * screen.w
-            width: 0.17 * screen.w
-            height: parent.height
-            Text {
-                anchors.centerIn: parent
-                text: screen.userName
-                color: "white"
-                font.pixelSize: Math.max(1, 0.016 * screen.w)
-            }
-        }
-        ItemDelegate {
-            objectName: "exitArea"
-            x: (0.215 + 0.17 + 0.435) * screen.w
-            width: 0.17 * screen.w
-            height: parent.height
-            onClicked: logic.openExitDialog()
+        readonly property rect place: SessionLayout.selectNamePlate(screen.width, screen.height)
+        objectName: "namePlate"
+        x: place.x
+        y: place.y
+        width: place.width
+        height: place.height
+        Text {
+            anchors.centerIn: parent
+            text: screen.userName
+            color: "white"
+            font.pixelSize: Math.max(1, 0.016 * screen.width)
         }
     }
-
-    // Five areas spread evenly: equal space before, between and after them.
-    component TileRow: Item {
-        id: row
-        property bool active
-        width: screen.w
-        height: 0.3 * screen.h
-        readonly property real gap: (screen.w - 5 * 0.17 * screen.w) / 6
-        Repeater {
-            model: 5
-            ItemDelegate {
-                objectName: (row.active ? "game" : "second") + (index + 1)
-                x: row.gap + index * (0.17 * screen.w + row.gap)
-                width: 0.17 * screen.w
-                height: row.height
-                onClicked: if (row.active) logic.openGame(index + 1)
-            }
+    Placed {
+        objectName: "exitArea"
+        place: SessionLayout.selectExitArea(screen.width, screen.height)
+        onClicked: logic.openExitDialog()
+    }
+    // The game row (places 1 to 5) and the second row, which does nothing.
+    Repeater {
+        model: 10
+        Placed {
+            readonly property int row: Math.floor(index / 5)
+            readonly property int place1: index % 5 + 1
+            objectName: (row === 0 ? "game" : "second") + place1
+            place: SessionLayout.selectTile(screen.width, screen.height, row, index % 5)
+            onClicked: if (row === 0) logic.openGame(place1)
         }
-    }
-
-    TileRow {
-        id: gameRow
-        y: topRow.y + topRow.height + 0.14 * screen.h
-        active: true
-    }
-    TileRow {
-        y: gameRow.y + gameRow.height + 15
-        active: false
     }
 }

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QRectF>
+#include <QSizeF>
+
+// Where the controls of the session screens lie, as fractions of the window (W, H) and a few fixed
+// logical pixels. The screens place their tap areas with these, and the asset generator draws the
+// controls of the login and game selection pictures in the same places.
+namespace lakvora::layout {
+
+// Login screen: each box of the left half is centred across the half together with its left margin.
+inline QRectF loginUserBox(QSizeF s)
+{
+    const double W = s.width(), H = s.height();
+    return {(0.5 * W - (0.18 * W + 0.23 * W)) / 2 + 0.18 * W, 0.23 * H, 0.23 * W, 35};
+}
+inline QRectF loginPasswordBox(QSizeF s)
+{
+    const QRectF user = loginUserBox(s);
+    return {user.x(), user.bottom() + 30, user.width(), 35};
+}
+// The tap area with its margins (0.29 H above, 0.18 W to the right), as the screen lays it out.
+inline QRectF loginArea(QSizeF s)
+{
+    const double W = s.width(), H = s.height();
+    const double width = 0.16 * W + 0.18 * W;
+    return {(0.5 * W - width) / 2, loginPasswordBox(s).bottom(), width, 0.29 * H + 0.085 * H};
+}
+// The visible login button inside its tap area.
+inline QRectF loginButton(QSizeF s)
+{
+    const QRectF area = loginArea(s);
+    return {area.x(), area.y() + 0.29 * s.height(), 0.16 * s.width(), 0.085 * s.height()};
+}
+// Right half: the exit area (with its margins: 0.55 H on the left, 0.07 H below) above the 0.7 H logo,
+// the pair centred vertically.
+inline QRectF loginExitArea(QSizeF s)
+{
+    const double W = s.width(), H = s.height();
+    const double width = 0.05 * W + 0.55 * H, height = 0.08 * H + 0.07 * H;
+    return {0.5 * W + (0.5 * W - width) / 2, (H - (height + 0.7 * H)) / 2, width, height};
+}
+inline QRectF loginExitButton(QSizeF s)
+{
+    const QRectF area = loginExitArea(s);
+    return {area.x() + 0.55 * s.height(), area.y(), 0.05 * s.width(), 0.08 * s.height()};
+}
+inline QRectF loginLogo(QSizeF s)
+{
+    const QRectF exit = loginExitArea(s);
+    return {0.5 * s.width(), exit.bottom(), 0.5 * s.width(), 0.7 * s.height()};
+}
+
+// Game selection: the name plate and exit area 0.08 H from the top; two rows of five tiles spread evenly.
+inline QRectF selectNamePlate(QSizeF s)
+{
+    return {0.215 * s.width(), 0.08 * s.height(), 0.17 * s.width(), 0.08 * s.height()};
+}
+inline QRectF selectExitArea(QSizeF s)
+{
+    return {(0.215 + 0.17 + 0.435) * s.width(), 0.08 * s.height(), 0.17 * s.width(), 0.08 * s.height()};
+}
+// row 0: the games; row 1: the second row. index 0 to 4 from the left.
+inline QRectF selectTile(QSizeF s, int row, int index)
+{
+    const double W = s.width(), H = s.height();
+    const double gap = (W - 5 * 0.17 * W) / 6;
+    const double top = 0.16 * H + 0.14 * H + row * (0.3 * H + 15);
+    return {gap + index * (0.17 * W + gap), top, 0.17 * W, 0.3 * H};
+}
+
+} // namespace lakvora::layout
