@@ -36,13 +36,15 @@ int main(int argc, char *argv[])
     }
     const AppSettings &settings = *parsed.settings;
 
+    const QString assets = startup::assetRoot(settings.assetRoot);
+    startup::loadFonts(assets);
     time::QtScheduler scheduler;
     time::SystemClock clock;
     prefs::SettingsPreferences preferences;
-    audio::MediaCuePlayers cues(startup::assetRoot(settings.assetRoot));
+    audio::MediaCuePlayers cues(assets);
     sys::StdoutConsole console;
     sys::QtProcessExit processExit;
-    MyApp root({nullptr, &scheduler, &clock, &preferences, &cues, &console, &processExit}, startup::assetRoot(settings.assetRoot));
+    MyApp root({nullptr, &scheduler, &clock, &preferences, &cues, &console, &processExit}, assets);
 
     // Steps 2 and 3: the window, full screen before anything is drawn; if either fails, nothing else starts.
     QQmlApplicationEngine engine;

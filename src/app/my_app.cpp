@@ -6,6 +6,10 @@
 #include "sorat_game/sorat_provider.h"
 
 #include <QDir>
+#include <QFileInfo>
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcAssets, "lakvora.assets")
 
 namespace lakvora {
 
@@ -74,7 +78,13 @@ MyApp *MyApp::create(QQmlEngine *, QJSEngine *)
 
 QUrl MyApp::asset(const QString &path) const
 {
-    return QUrl::fromLocalFile(QDir(m_assetRoot).filePath(path));
+    const QString file = QDir(m_assetRoot).filePath(path);
+    // A missing picture leaves its box empty; say so once per path, never more.
+    if (!m_reportedMissing.contains(path) && !QFileInfo::exists(file)) {
+        m_reportedMissing.insert(path);
+        qCWarning(lcAssets).noquote() << "Missing asset" << path << "in" << m_assetRoot;
+    }
+    return QUrl::fromLocalFile(file);
 }
 
 void MyApp::start()

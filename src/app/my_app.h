@@ -6,6 +6,7 @@
 
 #include <QObject>
 #include <QQmlEngine>
+#include <QSet>
 #include <QUrl>
 
 namespace lakvora {
@@ -46,6 +47,7 @@ private:
 
     Services m_services;
     QString m_assetRoot;
+    mutable QSet<QString> m_reportedMissing;
     Navigator m_navigator;
     GameRegistry m_games;
 };

@@ -1,12 +1,19 @@
 #include "startup.h"
 
 #include <QCoreApplication>
+#include <QFont>
+#include <QFontDatabase>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLoggingCategory>
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
 #include <QScreen>
+
+Q_LOGGING_CATEGORY(lcStartup, "lakvora.startup")
 
 namespace lakvora::startup {
 
@@ -42,6 +49,29 @@ bool enterFullScreen(QQuickWindow &window, int screenIndex, bool windowed, QStri
     window.setGeometry(screen->geometry());
     window.showFullScreen();
     return true;
+}
+
+QStringList loadFonts(const QString &assetRoot)
+{
+    const QDir fonts(QDir(assetRoot).filePath(QStringLiteral("fonts")));
+    QFile mapFile(fonts.filePath(QStringLiteral("families.json")));
+    if (!mapFile.open(QIODevice::ReadOnly))
+        return {};
+    QStringList failed;
+    const QJsonObject map = QJsonDocument::fromJson(mapFile.readAll()).object();
+    for (auto it = map.begin(); it != map.end(); ++it) {
+        const int id = QFontDatabase::addApplicationFont(fonts.filePath(it.value().toString()));
+        const QStringList families = id < 0 ? QStringList() : QFontDatabase::applicationFontFamilies(id);
+        if (families.isEmpty()) {
+            qCWarning(lcStartup).noquote() << "Font" << it.value().toString() << "for" << it.key() << "could not be loaded";
+            failed.append(it.key());
+            continue;
+        }
+        // An operator's pack may bring the original font, whose family already has the name.
+        if (families.constFirst() != it.key())
+            QFont::insertSubstitution(it.key(), families.constFirst());
+    }
+    return failed;
 }
 
 QString assetRoot(const QString &given)

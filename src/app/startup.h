@@ -18,6 +18,10 @@ QQuickWindow *loadWindow(QQmlApplicationEngine &engine);
 // geometry is set first because without a window manager (a bare X server) the state alone changes nothing.
 bool enterFullScreen(QQuickWindow &window, int screenIndex, bool windowed, QString &error);
 
+// Makes the font families of the pack (fonts/families.json: family name to font file) known under the
+// names the screens use. Returns the families it could not load.
+QStringList loadFonts(const QString &assetRoot);
+
 // The folder holding assets/: the given one, else the pack installed beside the program, else the build's.
 QString assetRoot(const QString &given);
 

@@ -26,11 +26,13 @@ inline QRectF loginArea(QSizeF s)
     const double width = 0.16 * W + 0.18 * W;
     return {(0.5 * W - width) / 2, loginPasswordBox(s).bottom(), width, 0.29 * H + 0.085 * H};
 }
-// The visible login button inside its tap area.
+// The login button as the login picture draws it: centred under its tap area, a little taller than
+// 0.085 H so that the centre stays on it when the fixed pixel sizes shift the areas on smaller windows.
 inline QRectF loginButton(QSizeF s)
 {
     const QRectF area = loginArea(s);
-    return {area.x(), area.y() + 0.29 * s.height(), 0.16 * s.width(), 0.085 * s.height()};
+    const QSizeF size(0.16 * s.width(), 0.11 * s.height());
+    return {area.center() - QPointF(size.width() / 2, size.height() / 2), size};
 }
 // Right half: the exit area (with its margins: 0.55 H on the left, 0.07 H below) above the 0.7 H logo,
 // the pair centred vertically.
@@ -43,7 +45,8 @@ inline QRectF loginExitArea(QSizeF s)
 inline QRectF loginExitButton(QSizeF s)
 {
     const QRectF area = loginExitArea(s);
-    return {area.x() + 0.55 * s.height(), area.y(), 0.05 * s.width(), 0.08 * s.height()};
+    const QSizeF size(0.05 * s.width(), 0.08 * s.height());
+    return {area.center() - QPointF(size.width() / 2, size.height() / 2), size};
 }
 inline QRectF loginLogo(QSizeF s)
 {
