@@ -1,6 +1,7 @@
 #include "my_app.h"
 
 #include "golden_game/golden_provider.h"
+#include "platform/animation/animation_view.h"
 #include "green_game/provider/game_provider.h"
 #include "roullet/rollet_provider.h"
 #include "sorat_game/sorat_provider.h"
@@ -37,6 +38,7 @@ MyApp::MyApp(Services services, QString assetRoot, QObject *parent)
     Q_ASSERT(!g_root);
     g_root = this;
     m_navigator.setScreens(screenTable());
+    animation::AnimationView::setAssetRoot(m_assetRoot);
     m_navigator.addDialog(QStringLiteral("ExitDialog"), QUrl(QStringLiteral("qrc:/qt/qml/Lakvora/auth/ExitDialog.qml")));
     if (!m_services.openExitDialog) {
         m_services.openExitDialog = [this](QObject *game) {

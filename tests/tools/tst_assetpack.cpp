@@ -208,7 +208,7 @@ private slots:
     {
         QTemporaryDir first, second;
         for (QTemporaryDir *dir : {&first, &second})
-            QCOMPARE(QProcess::execute(QStringLiteral(LAKVORA_ASSETGEN), {dir->path()}), 0);
+            QCOMPARE(QProcess::execute(QStringLiteral(LAKVORA_ASSETGEN), {dir->path(), QStringLiteral(LAKVORA_AUTHORED_ASSETS)}), 0);
         QFile a(first.filePath(QStringLiteral("manifest.txt"))), b(second.filePath(QStringLiteral("manifest.txt"))),
             built(QDir(root).filePath(QStringLiteral("manifest.txt")));
         QVERIFY(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly) && built.open(QIODevice::ReadOnly));

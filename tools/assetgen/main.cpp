@@ -1,6 +1,6 @@
 // Writes the default asset pack: every picture, sound, font and animated picture the screens and the
 // engine name, drawn and synthesised here, the same bytes on every run.
-//   lakvora-assetgen OUTPUT_DIR
+//   lakvora-assetgen OUTPUT_DIR SOURCE_ASSETS_DIR   (the authored files, such as the animations)
 #include "auth/session_layout.h"
 #include "gif.h"
 #include "paint.h"
@@ -8,6 +8,7 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QGuiApplication>
 #include <QJsonDocument>
@@ -409,6 +410,61 @@ void fonts()
     writeFile(QStringLiteral("fonts/families.json"), QJsonDocument(families).toJson(QJsonDocument::Indented));
 }
 
+// Pictures that the animation files use as layers.
+void animationPictures()
+{
+    picture(QStringLiteral("roullet/rive/ball_orbit.png"), 540, 540, [](QPainter &p, QRectF r) {
+        p.setRenderHint(QPainter::Antialiasing);
+        QRadialGradient ball(QPointF(r.center().x() - 5, 52), 22);
+        ball.setColorAt(0, Qt::white);
+        ball.setColorAt(1, QColor(0xb0, 0xb0, 0xb0));
+        p.setBrush(ball);
+        p.setPen(QPen(QColor(0x40, 0x40, 0x40), 2));
+        p.drawEllipse(QPointF(r.center().x(), 58), 17, 17);
+    });
+    picture(QStringLiteral("auth/logo_ring.png"), 470, 470, [](QPainter &p, QRectF r) {
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        for (int i = 0; i < 24; ++i) {
+            const double a = i * M_PI / 12;
+            p.setBrush(i % 2 ? brand.accent : Qt::white);
+            p.drawEllipse(r.center() + QPointF(std::sin(a), -std::cos(a)) * 215, 9, 9);
+        }
+    });
+    picture(QStringLiteral("golden_game/rive/centre_star.png"), 220, 220, [](QPainter &p, QRectF r) {
+        p.setRenderHint(QPainter::Antialiasing);
+        QPolygonF star;
+        for (int i = 0; i < 16; ++i) {
+            const double a = i * M_PI / 8, radius = i % 2 ? 52 : 104;
+            star << r.center() + QPointF(std::sin(a), -std::cos(a)) * radius;
+        }
+        QRadialGradient fill(r.center(), 104);
+        fill.setColorAt(0, golden.text);
+        fill.setColorAt(1, golden.accent);
+        p.setBrush(fill);
+        p.setPen(QPen(QColor(0x3a, 0x2a, 0x05), 4));
+        p.drawPolygon(star);
+        p.setBrush(golden.deep);
+        p.drawEllipse(r.center(), 30, 30);
+    });
+}
+
+// The authored files of the pack (the animations) go in as they are.
+void copySources(const QDir &sources)
+{
+    QStringList files;
+    QDirIterator it(sources.path(), QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files.append(sources.relativeFilePath(it.next()));
+    files.sort();
+    for (const QString &file : files) {
+        QFile in(sources.filePath(file));
+        if (!in.open(QIODevice::ReadOnly))
+            die(QStringLiteral("cannot read %1").arg(in.fileName()));
+        writeFile(QStringLiteral("assets/") + file, in.readAll());
+    }
+}
+
 void manifest()
 {
     g_written.sort();
@@ -430,8 +486,8 @@ int main(int argc, char *argv[])
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    if (argc != 2)
-        die(QStringLiteral("usage: lakvora-assetgen OUTPUT_DIR"));
+    if (argc != 3)
+        die(QStringLiteral("usage: lakvora-assetgen OUTPUT_DIR SOURCE_ASSETS_DIR"));
     g_root = QDir(QString::fromLocal8Bit(argv[1]));
     if (!QDir().mkpath(g_root.path()))
         die(QStringLiteral("cannot make %1").arg(g_root.path()));
@@ -440,6 +496,8 @@ int main(int argc, char *argv[])
     goldenPictures();
     roulettePictures();
     soratPictures();
+    animationPictures();
+    copySources(QDir(QString::fromLocal8Bit(argv[2])));
     sounds();
     fonts();
     manifest();

@@ -1,0 +1,290 @@
+#include "animation_view.h"
+
+#include <QAbstractAnimation>
+#include <QDir>
+#include <QFile>
+#include <QFutureWatcher>
+#include <QLoggingCategory>
+#include <QQuickWindow>
+#include <QSGSimpleTextureNode>
+#include <QSGTransformNode>
+#include <QtConcurrent/QtConcurrentRun>
+
+Q_LOGGING_CATEGORY(lcAnimation, "lakvora.animation")
+
+namespace lakvora::animation {
+
+namespace {
+
+QString g_assetRoot;
+
+// Layer pictures are drawn at this many pixels per artboard unit: crisp up to twice the artboard size.
+constexpr double pictureScale = 2.0;
+
+struct Load {
+    std::shared_ptr<Document> document;
+    std::vector<QImage> images;
+    QString error;
+};
+
+Load loadFile(const QString &source, const QString &root)
+{
+    QFile file(QDir(root).filePath(source));
+    if (!file.open(QIODevice::ReadOnly))
+        return {nullptr, {}, QStringLiteral("cannot read %1").arg(file.fileName())};
+    Parsed parsed = parseDocument(file.readAll(), root);
+    if (!parsed.document)
+        return {nullptr, {}, parsed.error};
+    auto document = std::make_shared<Document>(std::move(*parsed.document));
+    std::vector<QImage> images = renderLayers(*document, root, pictureScale);
+    return {document, std::move(images), {}};
+}
+
+} // namespace
+
+// Frames come from Qt's animation timer, which Qt Quick paces with the display.
+class AnimationView::Ticker : public QAbstractAnimation {
+public:
+    explicit Ticker(AnimationView *view) : m_view(view) {}
+    int duration() const override { return -1; }
+
+protected:
+    void updateCurrentTime(int) override { m_view->frame(); }
+
+private:
+    AnimationView *m_view;
+};
+
+Animation::Animation(AnimationView *view) : QObject(view), m_view(view) {}
+
+QStringList Animation::stateMachines() const
+{
+    QStringList names;
+    for (const StateMachine &machine : m_view->document()->stateMachines)
+        names.append(machine.name);
+    return names;
+}
+
+StateMachineController *Animation::createController(const QString &stateMachine)
+{
+    const Document *document = m_view->document();
+    for (const StateMachine &machine : document->stateMachines) {
+        if (machine.name != stateMachine)
+            continue;
+        auto *controller = new StateMachineController(stateMachine, this);
+        for (const Input &input : machine.inputs)
+            controller->addInput(input.name, input.value);
+        return controller;
+    }
+    return nullptr;
+}
+
+void Animation::attach(StateMachineController *controller)
+{
+    if (!controller)
+        return;
+    const std::vector<StateMachine> &machines = m_view->document()->stateMachines;
+    for (size_t i = 0; i < machines.size(); ++i) {
+        if (machines[i].name == controller->stateMachine()) {
+            m_view->attachMachine(int(i), controller);
+            return;
+        }
+    }
+}
+
+AnimationView::AnimationView(QQuickItem *parent) : QQuickItem(parent), m_ticker(std::make_unique<Ticker>(this))
+{
+    setFlag(ItemHasContents);
+    m_clock.start();
+}
+
+AnimationView::~AnimationView()
+{
+    m_ticker->stop();
+}
+
+void AnimationView::setAssetRoot(const QString &root)
+{
+    g_assetRoot = root;
+}
+
+QString AnimationView::assetRoot()
+{
+    return g_assetRoot;
+}
+
+void AnimationView::setSource(const QString &source)
+{
+    if (source == m_source)
+        return;
+    m_source = source;
+    emit sourceChanged();
+    if (isComponentComplete())
+        load();
+}
+
+void AnimationView::setFit(Fit fit)
+{
+    if (fit == m_fit)
+        return;
+    m_fit = fit;
+    setClip(fit == Cover);
+    emit fitChanged();
+    update();
+}
+
+void AnimationView::componentComplete()
+{
+    QQuickItem::componentComplete();
+    load();
+}
+
+void AnimationView::load()
+{
+    const int generation = ++m_generation;
+    m_ticker->stop();
+    m_controller = nullptr;
+    disconnect(m_inputs);
+    m_runtime.reset();
+    m_document.reset();
+    m_images.clear();
+    emit readyChanged();
+    update();
+    if (m_source.isEmpty())
+        return;
+    auto *watcher = new QFutureWatcher<Load>(this);
+    connect(watcher, &QFutureWatcher<Load>::finished, this, [this, watcher, generation] {
+        watcher->deleteLater();
+        Load result = watcher->result();
+        if (generation != m_generation)
+            return; // another file was asked for meanwhile
+        if (!result.document) {
+            qCWarning(lcAnimation).noquote() << "Animation" << m_source << "not shown:" << result.error;
+            emit failed(result.error);
+            return;
+        }
+        m_document = std::make_unique<Document>(std::move(*result.document));
+        m_runtime = std::make_unique<Runtime>(*m_document);
+        m_runtime->attach(-1, now());
+        m_images = std::move(result.images);
+        m_texturesStale = true;
+        emit readyChanged();
+        wake();
+        emit loaded(new Animation(this));
+    });
+    watcher->setFuture(QtConcurrent::run(loadFile, m_source, g_assetRoot));
+}
+
+void AnimationView::attachMachine(int machine, StateMachineController *controller)
+{
+    disconnect(m_inputs);
+    m_controller = controller;
+    m_runtime->attach(machine, now());
+    // Values set before the attachment count from now on.
+    for (const Input &input : m_document->stateMachines[size_t(machine)].inputs) {
+        if (NumberInput *handle = controller->findInput(input.name); handle && handle->value() != input.value)
+            m_runtime->setInput(input.name, handle->value(), now());
+    }
+    m_inputs = connect(controller, &QObject::destroyed, this, [this] { m_controller = nullptr; });
+    for (NumberInput *input : controller->findChildren<NumberInput *>(QString(), Qt::FindDirectChildrenOnly)) {
+        connect(input, &NumberInput::valueChanged, this, [this, input](double value) {
+            if (m_runtime && m_controller == input->parent()) {
+                m_runtime->setInput(input->name(), value, now());
+                wake();
+            }
+        });
+    }
+    wake();
+}
+
+void AnimationView::wake()
+{
+    m_moving = true;
+    update();
+    // Endless motion only while someone can see it.
+    if (isVisible() && window() && m_ticker->state() != QAbstractAnimation::Running)
+        m_ticker->start();
+}
+
+void AnimationView::frame()
+{
+    if (!m_runtime || !isVisible()) {
+        m_ticker->stop();
+        return;
+    }
+    m_moving = m_runtime->advance(now());
+    update();
+    if (!m_moving)
+        m_ticker->stop();
+}
+
+void AnimationView::itemChange(ItemChange change, const ItemChangeData &value)
+{
+    QQuickItem::itemChange(change, value);
+    if (change == ItemVisibleHasChanged || change == ItemSceneChange) {
+        if (isVisible() && window() && m_runtime)
+            wake();
+        else
+            m_ticker->stop();
+    }
+}
+
+void AnimationView::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry)
+{
+    QQuickItem::geometryChange(newGeometry, oldGeometry);
+    update();
+}
+
+QSGNode *AnimationView::updatePaintNode(QSGNode *old, UpdatePaintNodeData *)
+{
+    if (!m_document || width() <= 0 || height() <= 0) {
+        delete old;
+        return nullptr;
+    }
+    QSGNode *root = old;
+    if (!root || m_texturesStale) {
+        delete root;
+        root = new QSGNode;
+        for (const QImage &image : m_images) {
+            auto *transform = new QSGTransformNode;
+            auto *opacity = new QSGOpacityNode;
+            auto *texture = new QSGSimpleTextureNode;
+            texture->setTexture(window()->createTextureFromImage(image));
+            texture->setOwnsTexture(true);
+            texture->setFiltering(QSGTexture::Linear);
+            opacity->appendChildNode(texture);
+            transform->appendChildNode(opacity);
+            root->appendChildNode(transform);
+        }
+        m_texturesStale = false;
+    }
+    // The artboard in the box.
+    const double sx = width() / m_document->width, sy = height() / m_document->height;
+    QTransform fit;
+    if (m_fit == Fill) {
+        fit.scale(sx, sy);
+    } else {
+        const double s = m_fit == Cover ? std::max(sx, sy) : std::min(sx, sy);
+        fit.translate((width() - m_document->width * s) / 2, (height() - m_document->height * s) / 2);
+        fit.scale(s, s);
+    }
+    QSGNode *child = root->firstChild();
+    for (size_t i = 0; i < m_document->layers.size() && child; ++i, child = child->nextSibling()) {
+        const Layer &layer = m_document->layers[i];
+        const LayerBase &state = m_runtime->layer(int(i));
+        QTransform t;
+        t.translate(state.x, state.y);
+        t.rotate(state.rotation);
+        t.scale(state.scale, state.scale);
+        t.translate(-layer.width / 2, -layer.height / 2);
+        auto *transform = static_cast<QSGTransformNode *>(child);
+        transform->setMatrix(QMatrix4x4(t * fit));
+        auto *opacity = static_cast<QSGOpacityNode *>(transform->firstChild());
+        opacity->setOpacity(std::clamp(state.opacity, 0.0, 1.0));
+        auto *texture = static_cast<QSGSimpleTextureNode *>(opacity->firstChild());
+        texture->setRect(QRectF(0, 0, layer.width, layer.height));
+    }
+    return root;
+}
+
+} // namespace lakvora::animation

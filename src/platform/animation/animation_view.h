@@ -1,0 +1,104 @@
+#pragma once
+
+#include "animation_document.h"
+#include "animation_handles.h"
+#include "animation_runtime.h"
+
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QQuickItem>
+
+#include <memory>
+
+namespace lakvora::animation {
+
+class AnimationView;
+
+// A loaded animation, as the load callback receives it.
+class Animation : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Given by AnimationView when its file has loaded")
+    Q_PROPERTY(QStringList stateMachines READ stateMachines CONSTANT)
+
+public:
+    explicit Animation(AnimationView *view);
+    QStringList stateMachines() const;
+
+    // A controller for the named state machine, or null when the file has none of that name.
+    Q_INVOKABLE lakvora::animation::StateMachineController *createController(const QString &stateMachine);
+    // From now on only that state machine runs here.
+    Q_INVOKABLE void attach(lakvora::animation::StateMachineController *controller);
+
+private:
+    AnimationView *m_view;
+};
+
+// Shows an animation file of the asset pack in its box: the default animation, or the state machine
+// that a controller attached, moving on Qt Quick's scene graph while the item is visible.
+class AnimationView : public QQuickItem {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QString source READ source WRITE setSource NOTIFY sourceChanged)
+    Q_PROPERTY(Fit fit READ fit WRITE setFit NOTIFY fitChanged)
+    Q_PROPERTY(bool ready READ ready NOTIFY readyChanged)
+
+public:
+    enum Fit { Contain, Fill, Cover };
+    Q_ENUM(Fit)
+
+    explicit AnimationView(QQuickItem *parent = nullptr);
+    ~AnimationView() override;
+
+    // The folder holding assets/, for every view; set once at start-up.
+    static void setAssetRoot(const QString &root);
+    static QString assetRoot();
+
+    QString source() const { return m_source; }
+    void setSource(const QString &source);
+    Fit fit() const { return m_fit; }
+    void setFit(Fit fit);
+    bool ready() const { return m_document != nullptr; }
+
+    const Document *document() const { return m_document.get(); }
+    Runtime *runtime() const { return m_runtime.get(); }
+    // Attaches a machine of the document (by index), moved by the given controller's inputs.
+    void attachMachine(int machine, StateMachineController *controller);
+
+signals:
+    void sourceChanged();
+    void fitChanged();
+    void readyChanged();
+    // Once per loaded file, with the loaded animation.
+    void loaded(lakvora::animation::Animation *animation);
+    // A file that cannot be shown, with the reason (also written once as a warning).
+    void failed(const QString &reason);
+
+protected:
+    QSGNode *updatePaintNode(QSGNode *old, UpdatePaintNodeData *) override;
+    void componentComplete() override;
+    void itemChange(ItemChange change, const ItemChangeData &value) override;
+    void geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) override;
+
+private:
+    class Ticker;
+    void load();
+    void frame();
+    void wake();
+    double now() const { return m_clock.elapsed() / 1000.0; }
+
+    QString m_source;
+    Fit m_fit = Contain;
+    std::unique_ptr<Document> m_document;
+    std::unique_ptr<Runtime> m_runtime;
+    std::vector<QImage> m_images;
+    bool m_texturesStale = false;
+    int m_generation = 0;
+    QElapsedTimer m_clock;
+    std::unique_ptr<Ticker> m_ticker;
+    bool m_moving = false;
+    QPointer<StateMachineController> m_controller;
+    QMetaObject::Connection m_inputs;
+};
+
+} // namespace lakvora::animation

@@ -1,0 +1,334 @@
+// The animation format, the player's interface and the motion of every animation of the pack.
+#include "platform/animation/animation_runtime.h"
+#include "platform/animation/animation_view.h"
+#include "support/qml.h"
+
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cmath>
+
+using namespace lakvora;
+using namespace lakvora::animation;
+
+namespace {
+
+// JSON written with single quotes, which keeps the documents readable here.
+QByteArray q(const char *text)
+{
+    return QByteArray(text).replace('\'', '"');
+}
+
+const QString pack = QStringLiteral(LAKVORA_ASSET_ROOT);
+
+Document load(const QString &path)
+{
+    QFile file(QDir(pack).filePath(path));
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("cannot read %s", qPrintable(path));
+    Parsed parsed = parseDocument(file.readAll(), pack);
+    if (!parsed.document)
+        qFatal("%s: %s", qPrintable(path), qPrintable(parsed.error));
+    return std::move(*parsed.document);
+}
+
+int machineIndex(const Document &d, const QString &name)
+{
+    for (size_t i = 0; i < d.stateMachines.size(); ++i) {
+        if (d.stateMachines[i].name == name)
+            return int(i);
+    }
+    return -1;
+}
+
+int layerIndex(const Document &d, const QString &name)
+{
+    for (size_t i = 0; i < d.layers.size(); ++i) {
+        if (d.layers[i].name == name)
+            return int(i);
+    }
+    return -1;
+}
+
+// The value whose sector stands at `angle` (degrees clockwise from the top) on a wheel turned by `rotation`.
+int valueAt(const Document &d, double rotation, double angle = 0)
+{
+    const Layer &wheel = d.layers[size_t(layerIndex(d, QStringLiteral("wheel")))];
+    const int n = int(wheel.sectors.size());
+    const double span = 360.0 / n;
+    const long long i = std::llround((angle - rotation) / span);
+    const int index = int(((i % n) + n) % n);
+    int first = 0;
+    for (const StateMachine &m : d.stateMachines)
+        for (const Binding &b : m.bindings)
+            if (b.map.kind == Mapping::Kind::Wheel)
+                first = b.map.first;
+    return first + index;
+}
+
+const QByteArray valid = q("{\n  'format': 'lakvora-animation', 'version': 1, 'width': 100, 'height': 100,\n  'layers': [{'name': 'dot', 'type': 'shape', 'shape': 'ellipse', 'x': 50, 'y': 50, 'width': 20, 'height': 20, 'color': '#ff0000'}],\n  'animation': {'duration': 2, 'loop': true, 'tracks': [{'layer': 'dot', 'property': 'scale', 'keys': [[0, 1], [1, 2], [2, 1]]}]},\n  'stateMachines': [{'name': 'Number ', 'inputs': [{'name': 'go', 'value': 1}],\n                     'bindings': [{'input': 'go', 'layer': 'dot', 'property': 'x', 'map': {'type': 'linear', 'scale': 10}, 'duration': 1}]}]\n}");
+
+} // namespace
+
+class AnimationTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QVERIFY(m_root.isValid()); }
+
+    void malformedDocumentsShowNothing_data()
+    {
+        QTest::addColumn<QByteArray>("document");
+        QTest::addColumn<QString>("reason");
+        const QByteArray good = valid;
+        QTest::newRow("not JSON") << QByteArray("{\"format\": ") << QStringLiteral("not JSON");
+        QTest::newRow("unknown field") << QByteArray(good).replace("\"width\": 100,", "\"width\": 100, \"script\": \"x\",") << QStringLiteral("unknown field \"script\"");
+        QTest::newRow("unknown layer field") << QByteArray(good).replace("\"color\": \"#ff0000\"", "\"color\": \"#ff0000\", \"url\": \"http://x\"") << QStringLiteral("unknown field \"url\"");
+        QTest::newRow("wrong version") << QByteArray(good).replace("\"version\": 1", "\"version\": 2") << QStringLiteral("version 2");
+        QTest::newRow("missing image") << QByteArray(good).replace(q("'type': 'shape', 'shape': 'ellipse'"), q("'type': 'image', 'image': 'assets/none.png'"))
+                                                .replace(q(", 'color': '#ff0000'"), "") << QStringLiteral("missing image assets/none.png");
+        QTest::newRow("image outside the assets") << QByteArray(good).replace(q("'type': 'shape', 'shape': 'ellipse'"), q("'type': 'image', 'image': '/etc/passwd'"))
+                                                .replace(q(", 'color': '#ff0000'"), "") << QStringLiteral("must be a path under assets/");
+        QTest::newRow("unknown input") << QByteArray(good).replace("\"input\": \"go\"", "\"input\": \"stop\"") << QStringLiteral("no input named \"stop\"");
+        QTest::newRow("unknown easing") << QByteArray(good).replace("\"duration\": 1}", "\"duration\": 1, \"easing\": \"wobbly\"}") << QStringLiteral("unknown easing");
+        QTest::newRow("no such file") << QByteArray() << QStringLiteral("cannot read");
+    }
+    void malformedDocumentsShowNothing()
+    {
+        QFETCH(QByteArray, document);
+        QFETCH(QString, reason);
+        const QString path = QStringLiteral("assets/test/%1.riv").arg(QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'_'));
+        if (!document.isEmpty()) {
+            QDir(m_root.path()).mkpath(QStringLiteral("assets/test"));
+            QFile file(m_root.filePath(path));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(document);
+        }
+        AnimationView::setAssetRoot(m_root.path());
+        AnimationView view;
+        QSignalSpy loaded(&view, &AnimationView::loaded);
+        QSignalSpy failed(&view, &AnimationView::failed);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Animation %1 not shown: .*%2")
+                                                                  .arg(QRegularExpression::escape(path), QRegularExpression::escape(reason))));
+        view.setSource(path);
+        QTRY_COMPARE(failed.count(), 1);
+        QVERIFY(!view.ready());
+        QCOMPARE(loaded.count(), 0);
+    }
+
+    void aValidDocumentLoadsOnce()
+    {
+        QDir(m_root.path()).mkpath(QStringLiteral("assets/test"));
+        QFile file(m_root.filePath(QStringLiteral("assets/test/valid.riv")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(valid);
+        file.close();
+        AnimationView::setAssetRoot(m_root.path());
+        AnimationView view;
+        QSignalSpy loaded(&view, &AnimationView::loaded);
+        view.setSource(QStringLiteral("assets/test/valid.riv"));
+        QTRY_COMPARE(loaded.count(), 1);
+        QTest::qWait(50);
+        QCOMPARE(loaded.count(), 1);
+
+        // The interface: names exactly, trailing space and all.
+        auto *animation = loaded[0][0].value<Animation *>();
+        QVERIFY(!animation->createController(QStringLiteral("Number")));
+        StateMachineController *controller = animation->createController(QStringLiteral("Number "));
+        QVERIFY(controller);
+        QVERIFY(!controller->findInput(QStringLiteral("Go")));
+        NumberInput *go = controller->findInput(QStringLiteral("go"));
+        QVERIFY(go);
+        QSignalSpy changed(go, &NumberInput::valueChanged);
+        go->setValue(1); // the value it holds
+        QCOMPARE(changed.count(), 0);
+        go->setValue(3);
+        QCOMPARE(changed.count(), 1);
+
+        // The default animation runs until a state machine is attached; then only the machine moves.
+        Runtime *runtime = view.runtime();
+        const double t = 100.5;
+        runtime->advance(t);
+        QVERIFY(runtime->layer(0).scale > 1.2);
+        animation->attach(controller);
+        runtime->advance(t + 10);
+        QCOMPARE(runtime->layer(0).scale, 1.0);
+        // The value set before the attachment took effect: x = 50 + 10 * 3.
+        QCOMPARE(runtime->layer(0).x, 80.0);
+    }
+
+    void everyAnimationOfThePackLoads_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("machine");
+        QTest::addColumn<QStringList>("inputs");
+        QTest::newRow("green wheel") << QStringLiteral("assets/green_game/rive/08-01main.riv") << QStringLiteral("State Machine 1") << QStringList{QStringLiteral("num")};
+        QTest::newRow("green slider") << QStringLiteral("assets/green_game/rive/middle_slider.riv") << QStringLiteral("slider") << QStringList{QStringLiteral("slide")};
+        QTest::newRow("golden wheel") << QStringLiteral("assets/golden_game/rive/wheel.riv") << QStringLiteral("wheel") << QStringList{QStringLiteral("wheeln")};
+        QTest::newRow("golden centre") << QStringLiteral("assets/golden_game/rive/wheel_midel.riv") << QStringLiteral("State Machine 1") << QStringList{QStringLiteral("Number ")};
+        QTest::newRow("roulette wheel") << QStringLiteral("assets/roullet/rive/roullete_wheel.riv") << QStringLiteral("State Machine 1")
+                                        << QStringList{QStringLiteral("number"), QStringLiteral("angel")};
+        QTest::newRow("Sorat wheel") << QStringLiteral("assets/sorat_game/rive/sorate.riv") << QStringLiteral("State Machine 1") << QStringList{QStringLiteral("Input")};
+        for (const char *path : {"assets/auth/logo_animation.riv", "assets/green_game/rive/name.riv", "assets/golden_game/rive/casino_arrow.riv",
+                                 "assets/golden_game/rive/tovrin.riv", "assets/golden_game/rive/board.riv"})
+            QTest::newRow(path) << QString::fromLatin1(path) << QString() << QStringList{};
+        for (int n = 0; n <= 9; ++n)
+            QTest::newRow(qPrintable(QStringLiteral("num_%1").arg(n))) << QStringLiteral("assets/golden_game/rive/num_%1.riv").arg(n) << QString() << QStringList{};
+    }
+    void everyAnimationOfThePackLoads()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, machine);
+        QFETCH(QStringList, inputs);
+        const Document d = load(path);
+        if (machine.isEmpty()) {
+            QVERIFY(d.animation.duration > 0);
+            return;
+        }
+        const int index = machineIndex(d, machine);
+        QVERIFY(index >= 0);
+        QStringList names;
+        for (const Input &input : d.stateMachines[size_t(index)].inputs)
+            names.append(input.name);
+        QCOMPARE(names, inputs);
+    }
+
+    void wheelsComeToRestOnTheResult_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<int>("low");
+        QTest::addColumn<int>("high");
+        QTest::newRow("green") << QStringLiteral("assets/green_game/rive/08-01main.riv") << QStringLiteral("num") << 0 << 9;
+        QTest::newRow("golden") << QStringLiteral("assets/golden_game/rive/wheel.riv") << QStringLiteral("wheeln") << 0 << 9;
+        QTest::newRow("roulette") << QStringLiteral("assets/roullet/rive/roullete_wheel.riv") << QStringLiteral("number") << 0 << 37;
+        QTest::newRow("Sorat") << QStringLiteral("assets/sorat_game/rive/sorate.riv") << QStringLiteral("Input") << 1 << 12;
+    }
+    void wheelsComeToRestOnTheResult()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, input);
+        QFETCH(int, low);
+        QFETCH(int, high);
+        const Document d = load(path);
+        const int machine = int(std::find_if(d.stateMachines.begin(), d.stateMachines.end(), [&](const StateMachine &m) {
+                                    return std::any_of(m.inputs.begin(), m.inputs.end(), [&](const Input &i) { return i.name == input; });
+                                }) - d.stateMachines.begin());
+        const int wheel = layerIndex(d, QStringLiteral("wheel"));
+        Runtime runtime(d);
+        runtime.attach(machine, 0);
+        double t = 0;
+        for (int value = low; value <= high; ++value) {
+            runtime.setInput(input, value, t);
+            QVERIFY(runtime.advance(t + 0.5)); // on its way
+            t += 20;
+            QVERIFY(!runtime.advance(t));
+            QCOMPARE(valueAt(d, runtime.layer(wheel).rotation), value);
+        }
+        // The same result twice: one past it for a second, then back, ending on it.
+        runtime.setInput(input, high, t); // same value: the input would not even report it; nothing moves
+        runtime.setInput(input, high + 1, t);
+        runtime.advance(t + 1);
+        runtime.setInput(input, high, t + 1);
+        t += 30;
+        runtime.advance(t);
+        QCOMPARE(valueAt(d, runtime.layer(wheel).rotation), high);
+        // Out of range wraps around the wheel: one past the last shows the first.
+        runtime.setInput(input, high + 1, t);
+        runtime.advance(t + 30);
+        QCOMPARE(valueAt(d, runtime.layer(wheel).rotation), low);
+        // A new value mid-spin retargets from where the wheel stands, without a jump.
+        t += 40;
+        runtime.setInput(input, low + 3, t);
+        runtime.advance(t + 1);
+        const double midway = runtime.layer(wheel).rotation;
+        runtime.setInput(input, low + 1, t + 1);
+        runtime.advance(t + 1);
+        QCOMPARE(runtime.layer(wheel).rotation, midway);
+        runtime.advance(t + 40);
+        QCOMPARE(valueAt(d, runtime.layer(wheel).rotation), low + 1);
+    }
+
+    void theRouletteAngleMovesThePictureNotThePocket()
+    {
+        const Document d = load(QStringLiteral("assets/roullet/rive/roullete_wheel.riv"));
+        const int wheel = layerIndex(d, QStringLiteral("wheel")), ball = layerIndex(d, QStringLiteral("ball"));
+        QList<double> rotations;
+        for (int angle : {0, 95, 271}) {
+            Runtime runtime(d);
+            runtime.attach(0, 0);
+            runtime.setInput(QStringLiteral("number"), 17, 0);
+            runtime.setInput(QStringLiteral("angel"), angle, 0);
+            runtime.advance(30);
+            // The ball sits at `angle` from the top; the pocket under it is the result.
+            QCOMPARE(std::fmod(runtime.layer(ball).rotation + 360, 360.0), double(angle));
+            QCOMPARE(valueAt(d, runtime.layer(wheel).rotation, runtime.layer(ball).rotation), 17);
+            rotations.append(std::fmod(runtime.layer(wheel).rotation + 720, 360.0));
+        }
+        QVERIFY(rotations[0] != rotations[1] && rotations[1] != rotations[2]);
+    }
+
+    void theSliderAndTheCentreAnswerTwoAndOne()
+    {
+        const Document slider = load(QStringLiteral("assets/green_game/rive/middle_slider.riv"));
+        Runtime runtime(slider);
+        runtime.attach(0, 0);
+        const int knob = layerIndex(slider, QStringLiteral("knob"));
+        const double rest = runtime.layer(knob).x;
+        runtime.setInput(QStringLiteral("slide"), 2, 0);
+        runtime.advance(5);
+        QVERIFY(runtime.layer(knob).x > rest + 100);
+        runtime.setInput(QStringLiteral("slide"), 1, 5);
+        runtime.advance(10);
+        QCOMPARE(runtime.layer(knob).x, rest);
+    }
+
+    void drawnInAWindow()
+    {
+        AnimationView::setAssetRoot(pack);
+        QQuickView window;
+        test::prepareQml(*window.engine());
+        window.setResizeMode(QQuickView::SizeRootObjectToView);
+        window.resize(400, 400);
+        window.setSource(QUrl(QStringLiteral("data:text/plain,") +
+                              QString::fromLatin1(QUrl::toPercentEncoding(QStringLiteral(
+                                  "import QtQuick\nimport Lakvora\nRectangle { color: \"black\"\n"
+                                  "  AnimationView { objectName: \"view\"; anchors.fill: parent; source: \"assets/green_game/rive/08-01main.riv\"\n"
+                                  "    onLoaded: (animation) => { const c = animation.createController(\"State Machine 1\"); animation.attach(c);"
+                                  " c.findInput(\"num\").value = 7 } } }")))));
+        QVERIFY2(window.status() == QQuickView::Ready, qPrintable(window.errors().value(0).toString()));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto *view = window.rootObject()->findChild<AnimationView *>(QStringLiteral("view"));
+        QTRY_VERIFY(view->ready());
+        QTRY_VERIFY(window.grabWindow().pixelColor(200, 200) != QColor(Qt::black));
+        // The wheel's green shows where the artboard lies.
+        const QImage shot = window.grabWindow();
+        int greenish = 0;
+        for (int y = 60; y < 340; y += 10)
+            for (int x = 60; x < 340; x += 10)
+                greenish += shot.pixelColor(x, y).green() > shot.pixelColor(x, y).red() + 40;
+        QVERIFY(greenish > 100);
+    }
+
+private:
+    QTemporaryDir m_root;
+};
+
+int main(int argc, char *argv[])
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    AnimationTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_animation.moc"
