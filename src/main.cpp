@@ -20,6 +20,16 @@ using namespace lakvora;
 int main(int argc, char *argv[])
 {
     QLoggingCategory::setFilterRules(QStringLiteral("lakvora.*.debug=false"));
+    // The command line first: --help, --version and mistakes need no display.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    const SettingsParse parsed = parseSettings(arguments, QProcessEnvironment::systemEnvironment());
+    if (!parsed.settings) {
+        QTextStream(parsed.exitCode == 0 ? stdout : stderr) << parsed.output;
+        return parsed.exitCode;
+    }
+
     // Step 1: the toolkit, so that window calls can be made before the first frame.
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("Lakvora"));
@@ -28,12 +38,6 @@ int main(int argc, char *argv[])
     QGuiApplication::setDesktopFileName(QStringLiteral("lakvora"));
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     QQuickStyle::setStyle(QStringLiteral("Material"));
-
-    const SettingsParse parsed = parseSettings(QCoreApplication::arguments(), QProcessEnvironment::systemEnvironment());
-    if (!parsed.settings) {
-        QTextStream(parsed.exitCode == 0 ? stdout : stderr) << parsed.output;
-        return parsed.exitCode;
-    }
     const AppSettings &settings = *parsed.settings;
 
     const QString assets = startup::assetRoot(settings.assetRoot);
@@ -45,6 +49,17 @@ int main(int argc, char *argv[])
     sys::StdoutConsole console;
     sys::QtProcessExit processExit;
     MyApp root({nullptr, &scheduler, &clock, &preferences, &cues, &console, &processExit}, assets);
+
+    if (!settings.previewAnimation.isEmpty()) {
+        // Authoring: one file in a window, no store, no games.
+        QQmlApplicationEngine preview;
+        startup::prepareEngine(preview);
+        preview.setInitialProperties({{QStringLiteral("source"), settings.previewAnimation},
+                                      {QStringLiteral("stateMachine"), settings.previewMachine},
+                                      {QStringLiteral("inputs"), settings.previewInputs}});
+        preview.load(QUrl(QStringLiteral("qrc:/qt/qml/Lakvora/app/Preview.qml")));
+        return preview.rootObjects().isEmpty() ? 1 : app.exec();
+    }
 
     // Steps 2 and 3: the window, full screen before anything is drawn; if either fails, nothing else starts.
     QQmlApplicationEngine engine;

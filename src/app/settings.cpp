@@ -72,14 +72,21 @@ SettingsParse parseSettings(const QStringList &arguments, const QProcessEnvironm
     const QCommandLineOption assets(QStringLiteral("assets"), QStringLiteral("Folder holding the assets/ tree to show."), QStringLiteral("dir"));
     const QCommandLineOption screen(QStringLiteral("screen"), QStringLiteral("Monitor to fill, counted from 0."), QStringLiteral("n"));
     const QCommandLineOption windowed(QStringLiteral("windowed"), QStringLiteral("Open a normal window (development only)."));
-    parser.addOptions({assets, screen, windowed});
+    const QCommandLineOption preview(QStringLiteral("preview-animation"),
+                                     QStringLiteral("Show one animation file (a path such as assets/sorat_game/rive/sorate.riv) in a window."),
+                                     QStringLiteral("path"));
+    const QCommandLineOption machine(QStringLiteral("state-machine"), QStringLiteral("With --preview-animation: attach this state machine."),
+                                     QStringLiteral("name"));
+    const QCommandLineOption set(QStringLiteral("set"), QStringLiteral("With --state-machine: set a number input, such as --set num=7 (repeatable)."),
+                                 QStringLiteral("input=value"));
+    parser.addOptions({assets, screen, windowed, preview, machine, set});
 
     if (!parser.parse(arguments))
         return failure(parser.errorText());
     if (parser.isSet(help))
         return {std::nullopt, 0, parser.helpText()};
     if (parser.isSet(version))
-        return {std::nullopt, 0, QStringLiteral("lakvora %1\n").arg(QCoreApplication::applicationVersion())};
+        return {std::nullopt, 0, QStringLiteral("lakvora %1\n").arg(QStringLiteral(LAKVORA_VERSION))};
     if (!parser.positionalArguments().isEmpty())
         return failure(QStringLiteral("unexpected argument '%1'").arg(parser.positionalArguments().first()));
 
@@ -98,6 +105,20 @@ SettingsParse parseSettings(const QStringList &arguments, const QProcessEnvironm
             return failure(QStringLiteral("--screen must be a monitor number from 0, not '%1'").arg(parser.value(screen)));
     }
     s.windowed = parser.isSet(windowed);
+    s.previewAnimation = parser.value(preview);
+    s.previewMachine = parser.value(machine);
+    if (!s.previewMachine.isEmpty() && s.previewAnimation.isEmpty())
+        return failure(QStringLiteral("--state-machine needs --preview-animation"));
+    for (const QString &assignment : parser.values(set)) {
+        const qsizetype equals = assignment.lastIndexOf(u'=');
+        bool ok = false;
+        const double value = equals > 0 ? assignment.mid(equals + 1).toDouble(&ok) : 0;
+        if (!ok)
+            return failure(QStringLiteral("--set must be INPUT=NUMBER, not '%1'").arg(assignment));
+        if (s.previewMachine.isEmpty())
+            return failure(QStringLiteral("--set needs --state-machine"));
+        s.previewInputs.insert(assignment.left(equals), value);
+    }
     return {s, 0, {}};
 }
 

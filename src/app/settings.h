@@ -6,6 +6,7 @@
 #include <QCommandLineParser>
 #include <QProcessEnvironment>
 #include <QStringList>
+#include <QVariantMap>
 
 #include <optional>
 
@@ -17,6 +18,10 @@ struct AppSettings {
     QString assetRoot;   // empty: the pack that comes with the build or the installation
     int screen = -1;     // monitor to fill; -1: the primary one
     bool windowed = false;
+    // Authoring: show one animation file in a window and drive its inputs.
+    QString previewAnimation;
+    QString previewMachine;
+    QVariantMap previewInputs; // input name to value
 };
 
 // The store options that the application and the operator tool share.

@@ -89,6 +89,10 @@ private slots:
         QTest::newRow("zero deadline") << QStringList{QStringLiteral("--store-deadline=0")} << QStringLiteral("--store-deadline must be");
         QTest::newRow("missing value") << QStringList{QStringLiteral("--project")} << QStringLiteral("Missing value after '--project'");
         QTest::newRow("stray argument") << QStringList{QStringLiteral("extra")} << QStringLiteral("unexpected argument 'extra'");
+        QTest::newRow("machine without preview") << QStringList{QStringLiteral("--state-machine=wheel")} << QStringLiteral("--state-machine needs --preview-animation");
+        QTest::newRow("set without machine") << QStringList{QStringLiteral("--preview-animation=a.riv"), QStringLiteral("--set=num=1")} << QStringLiteral("--set needs --state-machine");
+        QTest::newRow("set without number") << QStringList{QStringLiteral("--preview-animation=a.riv"), QStringLiteral("--state-machine=w"), QStringLiteral("--set=num")}
+                                            << QStringLiteral("--set must be INPUT=NUMBER");
     }
 
     void badInput()
@@ -103,14 +107,13 @@ private slots:
 
     void helpAndVersion()
     {
-        QCoreApplication::setApplicationVersion(QStringLiteral("9.9"));
         const SettingsParse help = parseSettings({QStringLiteral("lakvora"), QStringLiteral("--help")}, {}, {});
         QVERIFY(!help.settings);
         QCOMPARE(help.exitCode, 0);
         QVERIFY(help.output.contains(QStringLiteral("--emulator-host")));
         const SettingsParse version = parseSettings({QStringLiteral("lakvora"), QStringLiteral("--version")}, {}, {});
         QCOMPARE(version.exitCode, 0);
-        QCOMPARE(version.output, QStringLiteral("lakvora 9.9\n"));
+        QCOMPARE(version.output, QStringLiteral("lakvora " LAKVORA_VERSION "\n"));
     }
 };
 
