@@ -129,11 +129,7 @@ void sessionPictures()
         p.drawRoundedRect(panel, 30, 30);
         title(p, QRectF(panel.x(), panel.y() + 20, panel.width(), 90), QStringLiteral("LAKVORA"), brand);
         fittedText(p, QRectF(panel.x(), panel.y() + 100, panel.width(), 30), QStringLiteral("PLAYER LOGIN"), brand.text, 26);
-        for (const QRectF &field : {user, password}) {
-            p.setPen(QPen(brand.accent, 3));
-            p.setBrush(Qt::white);
-            p.drawRoundedRect(field.adjusted(-6, -6, 6, 6), 8, 8);
-        }
+        Q_UNUSED(password); // the screen draws the two fields itself, in logical pixels
         button(p, login, amber, QStringLiteral("LOGIN"));
         button(p, lakvora::layout::loginExitButton(s), amber, QStringLiteral("EXIT"));
     });
