@@ -18,16 +18,13 @@ namespace {
 
 QString g_assetRoot;
 
-// Layer pictures are drawn at this many pixels per artboard unit: crisp up to twice the artboard size.
-constexpr double pictureScale = 2.0;
-
 struct Load {
     std::shared_ptr<Document> document;
     std::vector<QImage> images;
     QString error;
 };
 
-Load loadFile(const QString &source, const QString &root)
+Load loadFile(const QString &source, const QString &root, double pictureScale)
 {
     QFile file(QDir(root).filePath(source));
     if (!file.open(QIODevice::ReadOnly))
@@ -172,7 +169,8 @@ void AnimationView::load()
         wake();
         emit loaded(new Animation(this));
     });
-    watcher->setFuture(QtConcurrent::run(loadFile, m_source, g_assetRoot));
+    m_pictureScale = neededScale();
+    watcher->setFuture(QtConcurrent::run(loadFile, m_source, g_assetRoot, m_pictureScale));
 }
 
 void AnimationView::attachMachine(int machine, StateMachineController *controller)
@@ -229,9 +227,27 @@ void AnimationView::itemChange(ItemChange change, const ItemChangeData &value)
     }
 }
 
+double AnimationView::neededScale() const
+{
+    // Pixels per artboard unit as the box shows it: textures no larger than the screen needs, which
+    // spares the renderer's memory bandwidth on every frame.
+    const double dpr = window() ? window()->effectiveDevicePixelRatio() : 1.0;
+    if (!m_document || width() <= 0 || height() <= 0)
+        return width() > 0 && height() > 0 ? std::clamp(std::max(width(), height()) / 600.0 * dpr, 0.25, 3.0) : 1.0;
+    const double sx = width() / m_document->width, sy = height() / m_document->height;
+    const double shown = m_fit == Fill ? std::max(sx, sy) : (m_fit == Cover ? std::max(sx, sy) : std::min(sx, sy));
+    return std::clamp(shown * dpr, 0.25, 3.0);
+}
+
 void AnimationView::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry)
 {
     QQuickItem::geometryChange(newGeometry, oldGeometry);
+    // A box that grew well past the pictures' resolution gets sharper ones.
+    if (m_document && neededScale() > m_pictureScale * 1.25) {
+        m_pictureScale = neededScale();
+        m_images = renderLayers(*m_document, g_assetRoot, m_pictureScale);
+        m_texturesStale = true;
+    }
     update();
 }
 

@@ -86,6 +86,7 @@ private:
     void frame();
     void wake();
     double now() const { return m_clock.elapsed() / 1000.0; }
+    double neededScale() const;
 
     QString m_source;
     Fit m_fit = Contain;
@@ -93,6 +94,7 @@ private:
     std::unique_ptr<Runtime> m_runtime;
     std::vector<QImage> m_images;
     bool m_texturesStale = false;
+    double m_pictureScale = 1.0;
     int m_generation = 0;
     QElapsedTimer m_clock;
     std::unique_ptr<Ticker> m_ticker;
