@@ -44,11 +44,8 @@ private slots:
         const QString started = emulator.start();
         QVERIFY2(started.isEmpty(), qPrintable(started));
         const QString project = Emulator::freshProjectId();
-        store::StoreSettings settings;
-        settings.kind = store::StoreSettings::Kind::Firestore;
-        settings.project = project;
-        settings.emulatorHost = emulator.host();
-        store::DocumentStore firestore(std::make_unique<store::FirestoreBackend>(settings));
+        const std::unique_ptr<store::DocumentStore> cloud = emulator.store(project);
+        store::DocumentStore &firestore = *cloud;
 
         // The operator's document, written by the official client.
         QString error;

@@ -84,11 +84,7 @@ private slots:
         if (onEmulator()) {
             const QString error = m_emulator.start();
             QVERIFY2(error.isEmpty(), qPrintable(error));
-            StoreSettings settings;
-            settings.kind = StoreSettings::Kind::Firestore;
-            settings.project = lakvora::test::Emulator::freshProjectId();
-            settings.emulatorHost = m_emulator.host();
-            backend = std::make_unique<FirestoreBackend>(settings);
+            backend = std::make_unique<FirestoreBackend>(m_emulator.settings(lakvora::test::Emulator::freshProjectId()));
         } else {
             QVERIFY(m_dir.isValid());
             backend = LocalBackend::open(m_dir.filePath(QStringLiteral("store.sqlite3")));

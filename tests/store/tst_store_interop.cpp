@@ -50,11 +50,7 @@ private slots:
         const QString error = m_emulator.start();
         QVERIFY2(error.isEmpty(), qPrintable(error));
         m_project = lakvora::test::Emulator::freshProjectId();
-        StoreSettings settings;
-        settings.kind = StoreSettings::Kind::Firestore;
-        settings.project = m_project;
-        settings.emulatorHost = m_emulator.host();
-        m_store = std::make_unique<DocumentStore>(std::make_unique<FirestoreBackend>(settings));
+        m_store = m_emulator.store(m_project);
     }
 
     void writtenByNodeReadByUs()

@@ -1,5 +1,7 @@
 #include "emulator.h"
 
+#include "platform/store/firestore/firestore_backend.h"
+
 #include <QProcessEnvironment>
 #include <QUuid>
 
@@ -17,6 +19,20 @@ QProcessEnvironment nodeEnvironment()
 } // namespace
 
 Emulator::Emulator() = default;
+
+store::StoreSettings Emulator::settings(const QString &project) const
+{
+    store::StoreSettings settings;
+    settings.kind = store::StoreSettings::Kind::Firestore;
+    settings.project = project;
+    settings.emulatorHost = m_host;
+    return settings;
+}
+
+std::unique_ptr<store::DocumentStore> Emulator::store(const QString &project) const
+{
+    return std::make_unique<store::DocumentStore>(std::make_unique<store::FirestoreBackend>(settings(project)));
+}
 
 Emulator::~Emulator()
 {

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "platform/store/document_store.h"
+#include "platform/store/store_settings.h"
+
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -18,6 +21,9 @@ public:
     QString host() const { return m_host; }
     // Tests isolate their data by project, as the emulator cannot be reset.
     static QString freshProjectId();
+    // Store settings, and a store, for one project on this emulator.
+    store::StoreSettings settings(const QString &project) const;
+    std::unique_ptr<store::DocumentStore> store(const QString &project) const;
 
 private:
     QProcess m_process;
