@@ -317,6 +317,35 @@ private slots:
             for (int x = 60; x < 340; x += 10)
                 greenish += shot.pixelColor(x, y).green() > shot.pixelColor(x, y).red() + 40;
         QVERIFY(greenish > 100);
+
+        // Motion only while it can be seen: hidden, the frames stop, also for a new value; shown again,
+        // the spin goes on.
+        QVERIFY(view->running()); // still turning to 7
+        view->setVisible(false);
+        QVERIFY(!view->running());
+        view->findChild<StateMachineController *>()->findInput(QStringLiteral("num"))->setValue(3);
+        QVERIFY(!view->running());
+        view->setVisible(true);
+        QVERIFY(view->running());
+    }
+
+    void aLoopingDefaultAnimationRunsOnlyWhileVisible()
+    {
+        AnimationView::setAssetRoot(pack);
+        QQuickView window;
+        test::prepareQml(*window.engine());
+        window.resize(300, 300);
+        window.setSource(QUrl(QStringLiteral("data:text/plain,") +
+                              QString::fromLatin1(QUrl::toPercentEncoding(QStringLiteral(
+                                  "import QtQuick\nimport Lakvora\nAnimationView { width: 300; height: 300; source: \"assets/auth/logo_animation.riv\" }")))));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto *view = qobject_cast<AnimationView *>(window.rootObject());
+        QTRY_VERIFY(view->running());
+        view->setVisible(false);
+        QVERIFY(!view->running());
+        view->setVisible(true);
+        QVERIFY(view->running());
     }
 
 private:

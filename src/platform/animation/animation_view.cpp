@@ -47,6 +47,11 @@ public:
 
 protected:
     void updateCurrentTime(int) override { m_view->frame(); }
+    void updateState(State newState, State oldState) override
+    {
+        if ((newState == Running) != (oldState == Running))
+            emit m_view->runningChanged();
+    }
 
 private:
     AnimationView *m_view;
@@ -193,6 +198,11 @@ void AnimationView::attachMachine(int machine, StateMachineController *controlle
         });
     }
     wake();
+}
+
+bool AnimationView::running() const
+{
+    return m_ticker->state() == QAbstractAnimation::Running;
 }
 
 void AnimationView::wake()

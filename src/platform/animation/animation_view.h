@@ -42,6 +42,8 @@ class AnimationView : public QQuickItem {
     Q_PROPERTY(QString source READ source WRITE setSource NOTIFY sourceChanged)
     Q_PROPERTY(Fit fit READ fit WRITE setFit NOTIFY fitChanged)
     Q_PROPERTY(bool ready READ ready NOTIFY readyChanged)
+    // Whether frames are being made: only while something moves and the item can be seen.
+    Q_PROPERTY(bool running READ running NOTIFY runningChanged)
 
 public:
     enum Fit { Contain, Fill, Cover };
@@ -59,6 +61,7 @@ public:
     Fit fit() const { return m_fit; }
     void setFit(Fit fit);
     bool ready() const { return m_document != nullptr; }
+    bool running() const;
 
     const Document *document() const { return m_document.get(); }
     Runtime *runtime() const { return m_runtime.get(); }
@@ -69,6 +72,7 @@ signals:
     void sourceChanged();
     void fitChanged();
     void readyChanged();
+    void runningChanged();
     // Once per loaded file, with the loaded animation.
     void loaded(lakvora::animation::Animation *animation);
     // A file that cannot be shown, with the reason (also written once as a warning).

@@ -7,6 +7,7 @@
 #include <QLoggingCategory>
 #include <QMediaPlayer>
 #include <QPromise>
+#include <QSet>
 #include <QTimer>
 #include <QUrl>
 
@@ -29,8 +30,15 @@ public:
     QCoro::Task<void> play(QString source) override
     {
         const QString file = QDir(m_assets).filePath(source);
-        if (!QFileInfo(file).isFile())
+        if (!QFileInfo(file).isFile()) {
+            // Once per path: a missing cue would otherwise be reported every round.
+            static QSet<QString> reported;
+            if (!reported.contains(file)) {
+                reported.insert(file);
+                qCWarning(lcAudio).noquote() << "Missing asset" << file;
+            }
             throw CueError(QStringLiteral("Sound file not found: %1").arg(file));
+        }
         const QUrl url = QUrl::fromLocalFile(file);
         if (m_player.source() == url && m_player.playbackState() == QMediaPlayer::PlayingState) {
             // Already playing this clip: start it over, which is a start of playback too.
