@@ -9,7 +9,6 @@
 #include "support/task.h"
 #include "auth/string.h"
 
-#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -33,13 +32,13 @@ qint64 statusKb(const char *key)
     return -1;
 }
 
-// Lets every store call that is ready complete.
+// Lets every store call that is ready complete. The embedded store resumes its callers through posted
+// calls, so delivering posted events is enough, without asking the operating system for any on each
+// virtual second.
 void settle()
 {
-    QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance();
-    int idle = 0;
-    while (idle < 1)
-        idle = dispatcher->processEvents(QEventLoop::AllEvents) ? 0 : idle + 1;
+    for (int i = 0; i < 8; ++i)
+        QCoreApplication::sendPostedEvents();
 }
 
 } // namespace
