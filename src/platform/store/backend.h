@@ -6,6 +6,7 @@
 #include <QCoroTask>
 
 #include <optional>
+#include <vector>
 
 namespace lakvora::store {
 
@@ -27,5 +28,10 @@ public:
     // without that field are left out, as the cloud store does), or by id when it is empty.
     virtual QCoro::Task<std::vector<std::pair<DocumentRef, Fields>>> list(CollectionRef collection, QString orderBy, int limit) = 0;
 };
+
+// The cloud store's listing order, for a backend that orders by itself: documents without `orderBy` left
+// out, then newest first by that field (or by id when it is empty), ties by id as UTF-8 bytes, at most
+// `limit` of them.
+void orderNewestFirst(std::vector<std::pair<DocumentRef, Fields>> &documents, const QString &orderBy, int limit);
 
 } // namespace lakvora::store

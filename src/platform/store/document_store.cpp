@@ -2,6 +2,8 @@
 
 #include <QRandomGenerator>
 
+#include <algorithm>
+
 namespace lakvora::store {
 
 std::optional<Value> DocumentSnapshot::field(const QString &name) const
@@ -66,6 +68,19 @@ QCoro::Task<std::vector<DocumentSnapshot>> DocumentStore::list(CollectionRef col
     for (auto &[ref, fields] : found)
         snapshots.emplace_back(std::move(ref), std::move(fields));
     co_return snapshots;
+}
+
+void orderNewestFirst(std::vector<std::pair<DocumentRef, Fields>> &documents, const QString &orderBy, int limit)
+{
+    if (!orderBy.isEmpty()) {
+        std::erase_if(documents, [&orderBy](const auto &document) { return !document.second.count(orderBy); });
+    }
+    std::stable_sort(documents.begin(), documents.end(), [&orderBy](const auto &a, const auto &b) {
+        const int order = orderBy.isEmpty() ? 0 : compareValues(a.second.at(orderBy), b.second.at(orderBy));
+        return order != 0 ? order > 0 : a.first.id().toUtf8() > b.first.id().toUtf8();
+    });
+    if (documents.size() > size_t(limit))
+        documents.resize(size_t(limit));
 }
 
 QString DocumentStore::newDocumentId()

@@ -13,7 +13,6 @@
 #include <QThreadPool>
 #include <QUrl>
 
-#include <algorithm>
 #include <condition_variable>
 #include <mutex>
 #include <set>
@@ -254,16 +253,11 @@ QCoro::Task<std::vector<std::pair<DocumentRef, Fields>>> FirestoreBackend::list(
     if (outcome.code != grpc::StatusCode::OK)
         throw toStoreError(outcome.code, outcome.message);
     std::vector<std::pair<DocumentRef, Fields>> found;
-    for (auto &[name, fields] : outcome.documents) {
-        if (orderBy.isEmpty() || fields.count(orderBy))
-            found.emplace_back(collection.doc(QString::fromStdString(name.substr(name.rfind('/') + 1))), std::move(fields));
-    }
+    for (auto &[name, fields] : outcome.documents)
+        found.emplace_back(collection.doc(QString::fromStdString(name.substr(name.rfind('/') + 1))), std::move(fields));
     // The service answers in this order already; the local emulator ignores "__name__" and keeps documents
     // without the field, so the order is made sure of here.
-    std::stable_sort(found.begin(), found.end(), [&orderBy](const auto &a, const auto &b) {
-        const int order = orderBy.isEmpty() ? 0 : compareValues(a.second.at(orderBy), b.second.at(orderBy));
-        return order != 0 ? order > 0 : a.first.id().toUtf8() > b.first.id().toUtf8();
-    });
+    orderNewestFirst(found, orderBy, limit);
     co_return found;
 }
 

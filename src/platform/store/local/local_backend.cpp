@@ -10,8 +10,8 @@
 
 #include <sqlite3.h>
 
-#include <algorithm>
 #include <coroutine>
+#include <functional>
 
 namespace lakvora::store {
 
@@ -173,6 +173,24 @@ struct NextTurn {
     void await_resume() const noexcept {}
 };
 
+// The work is done at once, in call order; the caller resumes on a later turn of the event loop, as it
+// would with the cloud store, and receives the work's result or its error there.
+template<typename T>
+QCoro::Task<T> resumeLater(std::function<T()> work)
+{
+    std::optional<T> result;
+    std::exception_ptr error;
+    try {
+        result = work();
+    } catch (...) {
+        error = std::current_exception();
+    }
+    co_await NextTurn{};
+    if (error)
+        std::rethrow_exception(error);
+    co_return std::move(*result);
+}
+
 } // namespace
 
 int LocalBackend::schemaVersion()
@@ -330,34 +348,20 @@ void LocalBackend::writeNow(const DocumentRef &doc, const Fields &fields, WriteK
         remember(doc, stored);
 }
 
-// The work is done at once, in call order; the caller resumes on a later turn of the event loop, as it
-// would with the cloud store.
+// The tasks are named locals: GCC 12 mishandles lambdas built inside a co_await expression.
 QCoro::Task<std::optional<Fields>> LocalBackend::fetch(DocumentRef doc)
 {
-    std::optional<Fields> result;
-    std::exception_ptr error;
-    try {
-        result = fetchNow(doc);
-    } catch (...) {
-        error = std::current_exception();
-    }
-    co_await NextTurn{};
-    if (error)
-        std::rethrow_exception(error);
-    co_return result;
+    QCoro::Task<std::optional<Fields>> done = resumeLater<std::optional<Fields>>([this, &doc] { return fetchNow(doc); });
+    co_return co_await std::move(done);
 }
 
 QCoro::Task<void> LocalBackend::write(DocumentRef doc, Fields fields, WriteKind kind)
 {
-    std::exception_ptr error;
-    try {
+    QCoro::Task<bool> done = resumeLater<bool>([&, this] {
         writeNow(doc, fields, kind);
-    } catch (...) {
-        error = std::current_exception();
-    }
-    co_await NextTurn{};
-    if (error)
-        std::rethrow_exception(error);
+        return true;
+    });
+    co_await std::move(done);
 }
 
 std::vector<std::pair<DocumentRef, Fields>> LocalBackend::listNow(const CollectionRef &collection, const QString &orderBy, int limit)
@@ -374,33 +378,17 @@ std::vector<std::pair<DocumentRef, Fields>> LocalBackend::listNow(const Collecti
     }
     Statement select(m_db, "SELECT id, fields FROM documents WHERE collection = ?1");
     select.bind(1, collection.path());
-    while (select.step()) {
-        Fields fields = local::decodeFields(select.text(1));
-        if (fields.count(orderBy))
-            found.emplace_back(collection.doc(QString::fromUtf8(select.text(0))), std::move(fields));
-    }
-    std::sort(found.begin(), found.end(), [&orderBy](const auto &a, const auto &b) {
-        const int order = compareValues(a.second.at(orderBy), b.second.at(orderBy));
-        return order != 0 ? order > 0 : a.first.id() > b.first.id();
-    });
-    if (found.size() > size_t(limit))
-        found.resize(size_t(limit));
+    while (select.step())
+        found.emplace_back(collection.doc(QString::fromUtf8(select.text(0))), local::decodeFields(select.text(1)));
+    orderNewestFirst(found, orderBy, limit);
     return found;
 }
 
 QCoro::Task<std::vector<std::pair<DocumentRef, Fields>>> LocalBackend::list(CollectionRef collection, QString orderBy, int limit)
 {
-    std::vector<std::pair<DocumentRef, Fields>> result;
-    std::exception_ptr error;
-    try {
-        result = listNow(collection, orderBy, limit);
-    } catch (...) {
-        error = std::current_exception();
-    }
-    co_await NextTurn{};
-    if (error)
-        std::rethrow_exception(error);
-    co_return result;
+    QCoro::Task<std::vector<std::pair<DocumentRef, Fields>>> done =
+        resumeLater<std::vector<std::pair<DocumentRef, Fields>>>([&, this] { return listNow(collection, orderBy, limit); });
+    co_return co_await std::move(done);
 }
 
 } // namespace lakvora::store
