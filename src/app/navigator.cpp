@@ -17,7 +17,6 @@ void Navigator::go(const QString &screen, const QVariantMap &arguments)
     }
     qCDebug(lcNavigation) << "to" << screen;
     m_screen = screen;
-    m_arguments = arguments;
     emit leaving();
     emit moved(*it, arguments);
 }

@@ -28,7 +28,6 @@ public:
     // Opens a named dialog over the current screen; the next move closes it.
     Q_INVOKABLE void openDialog(const QString &dialog, const QVariantMap &arguments = {});
     QString screen() const { return m_screen; }
-    QVariantMap arguments() const { return m_arguments; }
 
 signals:
     // Dialogs close on this, before the stack changes.
@@ -42,7 +41,6 @@ private:
     QHash<QString, QUrl> m_screens;
     QHash<QString, QUrl> m_dialogs;
     QString m_screen;
-    QVariantMap m_arguments;
 };
 
 } // namespace lakvora

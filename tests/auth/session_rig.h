@@ -62,12 +62,6 @@ struct SessionRig {
     }
     std::optional<QString> pref(const QString &key) const { return fakes.preferences.read(key); }
 
-    static void settle()
-    {
-        for (int i = 0; i < 40; ++i)
-            QCoreApplication::processEvents();
-    }
-
     Fakes fakes;
     Timeline timeline;
     std::unique_ptr<MyApp> root;

@@ -403,7 +403,7 @@ private slots:
             if (place == QLatin1String(g->metaObject()->className()).mid(9))
                 game = g;
         }
-        SessionRig::settle();
+        settle();
         rig.timeline.entries.clear();
 
         // The round clock stops before the store is asked, even when the store then fails.
@@ -436,7 +436,7 @@ private slots:
         auto *game = rig.root->games().lookup<RoulletProvider>();
         game->startTimer();
         game->getDataFromSP();
-        SessionRig::settle();
+        settle();
         ExitConfirmation dialog;
         dialog.setGame(game);
         dialog.setDialogOpen(true);
@@ -456,7 +456,7 @@ private slots:
         auto *game = rig.root->games().lookup<SoratProvider>();
         game->startTimer();
         game->getDataFromSP();
-        SessionRig::settle();
+        settle();
         rig.fakes.scheduler.advance(3s);
         const int countdown = game->countdown();
         ExitConfirmation dialog;

@@ -164,7 +164,7 @@ private slots:
         Window w(rig, QSize(1600, 900));
         rig.root->navigator()->go(QStringLiteral("GameSelect"), {{QStringLiteral("userName"), QStringLiteral("ana")}});
         QTRY_COMPARE(rig.fetches, 1);
-        SessionRig::settle();
+        settle();
         for (const char *name : {"game1", "game2", "game4", "game5", "second3"})
             w.tap(name);
         QCOMPARE(rig.moves, QStringList{QStringLiteral("GameSelect")});

@@ -56,13 +56,6 @@ inline store::Fields playerFields()
     };
 }
 
-// Lets store calls and coalesced signals complete: the embedded store finishes on the event loop.
-inline void settle()
-{
-    for (int i = 0; i < 40; ++i)
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-}
-
 struct Tick {
     int countdown;
     QStringList cues;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QCoroTask>
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QTimer>
 
@@ -9,6 +10,14 @@
 #include <optional>
 
 namespace lakvora::test {
+
+// Lets ready store calls and coalesced change signals complete: the embedded store and the game objects
+// finish their work on later turns of the event loop.
+inline void settle()
+{
+    for (int i = 0; i < 40; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
 
 // Runs a task to its end on a local event loop and returns its result or rethrows its error. Unlike
 // QCoro::waitFor it survives a task that throws; a task that hangs aborts the test run with a message.
