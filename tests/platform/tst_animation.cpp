@@ -329,6 +329,38 @@ private slots:
         QVERIFY(view->running());
     }
 
+    // While its layers move, a view away from the window's corner is still drawn in its own box, also by
+    // the software renderer (the one the offscreen platform and the gallery use).
+    void movingLayersStayInTheirBox()
+    {
+        AnimationView::setAssetRoot(pack);
+        QQuickView window;
+        test::prepareQml(*window.engine());
+        window.resize(400, 400);
+        window.setSource(QUrl(QStringLiteral("data:text/plain,") +
+                              QString::fromLatin1(QUrl::toPercentEncoding(QStringLiteral(
+                                  "import QtQuick\nimport Lakvora\nRectangle { color: \"black\"; width: 400; height: 400\n"
+                                  "  AnimationView { objectName: \"view\"; x: 200; y: 200; width: 200; height: 200; source: \"assets/green_game/rive/08-01main.riv\"\n"
+                                  "    onLoaded: (animation) => { const c = animation.createController(\"State Machine 1\"); animation.attach(c);"
+                                  " c.findInput(\"num\").value = 7 } } }")))));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto *view = window.rootObject()->findChild<AnimationView *>(QStringLiteral("view"));
+        QTRY_VERIFY(view->ready());
+        QVERIFY(view->running());
+        QTest::qWait(200); // frames of the turn
+        const QImage shot = window.grabWindow();
+        int outside = 0, inside = 0;
+        for (int y = 5; y < 400; y += 10) {
+            for (int x = 5; x < 400; x += 10) {
+                const bool drawn = shot.pixelColor(x, y) != QColor(Qt::black);
+                (x >= 200 && y >= 200 ? inside : outside) += drawn;
+            }
+        }
+        QCOMPARE(outside, 0);
+        QVERIFY(inside > 200);
+    }
+
     void aLoopingDefaultAnimationRunsOnlyWhileVisible()
     {
         AnimationView::setAssetRoot(pack);

@@ -17,6 +17,8 @@ namespace lakvora::animation {
 namespace {
 
 QString g_assetRoot;
+// Seconds added to the clock of every frame: a still picture shows where every motion comes to rest.
+double g_lookAhead = 0;
 
 struct Load {
     std::shared_ptr<Document> document;
@@ -108,6 +110,11 @@ AnimationView::~AnimationView()
 void AnimationView::setAssetRoot(const QString &root)
 {
     g_assetRoot = root;
+}
+
+void AnimationView::setStill(bool still)
+{
+    g_lookAhead = still ? 3600.0 : 0.0;
 }
 
 QString AnimationView::assetRoot()
@@ -220,7 +227,7 @@ void AnimationView::frame()
         m_ticker->stop();
         return;
     }
-    m_moving = m_runtime->advance(now());
+    m_moving = m_runtime->advance(now() + g_lookAhead);
     update();
     if (!m_moving)
         m_ticker->stop();
@@ -270,7 +277,9 @@ QSGNode *AnimationView::updatePaintNode(QSGNode *old, UpdatePaintNodeData *)
     QSGNode *root = old;
     if (!root || m_texturesStale) {
         delete root;
-        root = new QSGNode;
+        // A transform node, not a plain one: the software renderer finds a changed layer's place on
+        // screen only through a parent whose state it keeps, and a plain node's it does not keep.
+        root = new QSGTransformNode;
         for (const QImage &image : m_images) {
             auto *transform = new QSGTransformNode;
             auto *opacity = new QSGOpacityNode;

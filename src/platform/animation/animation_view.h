@@ -55,6 +55,8 @@ public:
     // The folder holding assets/, for every view; set once at start-up.
     static void setAssetRoot(const QString &root);
     static QString assetRoot();
+    // Pictures rather than motion (the screen gallery): every view shows its motions already finished.
+    static void setStill(bool still);
 
     QString source() const { return m_source; }
     void setSource(const QString &source);

@@ -1,6 +1,0 @@
-import Lakvora
-
-GameStub {
-    game: GameProvider
-    title: "Green Mavelo"
-}
