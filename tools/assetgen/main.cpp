@@ -71,9 +71,9 @@ void picture(const QString &path, int width, int height, const std::function<voi
     writeFile(QStringLiteral("assets/") + path, png(image));
 }
 
-void plates(const QString &path, int w, int h, const Palette &palette, const QString &label)
+void plates(const QString &path, int w, int h, const Palette &palette, const QString &label, bool labelBelow = false)
 {
-    picture(path, w, h, [&](QPainter &p, QRectF r) { plate(p, r, palette, label); });
+    picture(path, w, h, [&](QPainter &p, QRectF r) { plate(p, r, palette, label, 0.22, labelBelow); });
 }
 
 void buttons(const QString &path, int w, int h, const Palette &palette, const QString &label)
@@ -178,9 +178,9 @@ void greenPictures()
         plate(p, r, green, QString(), 0.5);
         fittedText(p, QRectF(0, 12, r.width(), 34), QStringLiteral("TIME"), green.text, 26);
     });
-    plates(QStringLiteral("green_game/options/balance.png"), 300, 110, green, QStringLiteral("BALANCE"));
-    plates(QStringLiteral("green_game/options/totalbet.png"), 300, 110, green, QStringLiteral("TOTAL BET"));
-    plates(QStringLiteral("green_game/options/winning.png"), 300, 110, green, QStringLiteral("WIN"));
+    plates(QStringLiteral("green_game/options/balance.png"), 300, 110, green, QStringLiteral("BALANCE"), true);
+    plates(QStringLiteral("green_game/options/totalbet.png"), 300, 110, green, QStringLiteral("TOTAL BET"), true);
+    plates(QStringLiteral("green_game/options/winning.png"), 300, 110, green, QStringLiteral("WIN"), true);
     buttons(QStringLiteral("green_game/options/betok.png"), 168, 101, green, QStringLiteral("BET OK"));
     buttons(QStringLiteral("green_game/options/clear.png"), 168, 101, green, QStringLiteral("CLEAR"));
     buttons(QStringLiteral("green_game/options/double.png"), 168, 101, green, QStringLiteral("DOUBLE"));

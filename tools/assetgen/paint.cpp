@@ -99,7 +99,7 @@ void fittedText(QPainter &p, const QRectF &r, const QString &text, const QColor 
     p.restore();
 }
 
-void plate(QPainter &p, const QRectF &r, const Palette &palette, const QString &label, double radiusFraction)
+void plate(QPainter &p, const QRectF &r, const Palette &palette, const QString &label, double radiusFraction, bool labelBelow)
 {
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
@@ -113,8 +113,9 @@ void plate(QPainter &p, const QRectF &r, const Palette &palette, const QString &
     p.setPen(QPen(palette.accent, border));
     p.drawRoundedRect(body, radius, radius);
     if (!label.isEmpty()) {
-        // A label in the upper part, leaving room for the figure the screen writes.
-        const QRectF band(body.x(), body.y() + body.height() * 0.06, body.width(), body.height() * 0.38);
+        // Leaves room for the figure the screen writes.
+        const double top = labelBelow ? 0.52 : 0.06;
+        const QRectF band(body.x(), body.y() + body.height() * top, body.width(), body.height() * 0.38);
         fittedText(p, band, label, palette.text, band.height() * 0.75);
     }
     p.restore();

@@ -27,7 +27,9 @@ QImage canvas(int width, int height);
 QFont displayFont(double pixelSize, bool bold = true);
 
 void background(QPainter &p, const QRectF &r, const Palette &palette, int pattern);
-void plate(QPainter &p, const QRectF &r, const Palette &palette, const QString &label, double radiusFraction = 0.22);
+// The label sits in the upper part, or the lower one where the screen writes its figure at the top.
+void plate(QPainter &p, const QRectF &r, const Palette &palette, const QString &label, double radiusFraction = 0.22,
+           bool labelBelow = false);
 void button(QPainter &p, const QRectF &r, const Palette &palette, const QString &label);
 void chip(QPainter &p, const QRectF &r, const QColor &colour, const QString &label);
 void fittedText(QPainter &p, const QRectF &r, const QString &text, const QColor &colour, double maxPixelSize, bool outline = false);
