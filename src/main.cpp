@@ -1,4 +1,6 @@
+#include "app/gallery.h"
 #include "app/my_app.h"
+#include "app/qml_plugins.h"
 #include "app/settings.h"
 #include "app/startup.h"
 #include "platform/store/store_instance.h"
@@ -11,9 +13,7 @@
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QTextStream>
-#include <QtQml/qqmlextensionplugin.h>
 
-Q_IMPORT_QML_PLUGIN(LakvoraPlugin)
 
 using namespace lakvora;
 
@@ -30,6 +30,10 @@ int main(int argc, char *argv[])
         return parsed.exitCode;
     }
 
+    // The gallery needs no display: it draws off screen unless told otherwise.
+    if (!parsed.settings->galleryDir.isEmpty() && !qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+
     // Step 1: the toolkit, so that window calls can be made before the first frame.
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("Lakvora"));
@@ -42,6 +46,8 @@ int main(int argc, char *argv[])
 
     const QString assets = startup::assetRoot(settings.assetRoot);
     startup::loadFonts(assets);
+    if (!settings.galleryDir.isEmpty())
+        return gallery::run(settings.galleryDir, settings.gallerySize, assets);
     time::QtScheduler scheduler;
     time::SystemClock clock;
     prefs::SettingsPreferences preferences;

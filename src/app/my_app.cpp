@@ -24,7 +24,7 @@ QHash<QString, QUrl> screenTable()
         {QStringLiteral("Splash"), file("auth/Splash.qml")},
         {QStringLiteral("LoginPage"), file("auth/LoginPage.qml")},
         {QStringLiteral("GameSelect"), file("auth/GameSelect.qml")},
-        {QStringLiteral("MainPage"), file("app/stubs/MainPage.qml")},
+        {QStringLiteral("MainPage"), file("Green/MainPage.qml")},
         {QStringLiteral("GoldenGame"), file("app/stubs/GoldenGame.qml")},
         {QStringLiteral("RoulletGame"), file("app/stubs/RoulletGame.qml")},
         {QStringLiteral("SoratGame"), file("app/stubs/SoratGame.qml")},

@@ -79,12 +79,23 @@ SettingsParse parseSettings(const QStringList &arguments, const QProcessEnvironm
                                      QStringLiteral("name"));
     const QCommandLineOption set(QStringLiteral("set"), QStringLiteral("With --state-machine: set a number input, such as --set num=7 (repeatable)."),
                                  QStringLiteral("input=value"));
-    parser.addOptions({assets, screen, windowed, preview, machine, set});
+    const QCommandLineOption gallery(QStringLiteral("gallery"),
+                                     QStringLiteral("Write a picture of every screen into this folder and exit (no store or display needed)."),
+                                     QStringLiteral("dir"));
+    const QCommandLineOption size(QStringLiteral("size"), QStringLiteral("With --gallery: the window size, such as 1920x1080."),
+                                  QStringLiteral("WxH"), QStringLiteral("1920x1080"));
+    parser.addOptions({assets, screen, windowed, preview, machine, set, gallery, size});
 
     if (!parser.parse(arguments))
         return failure(parser.errorText());
-    if (parser.isSet(help))
-        return {std::nullopt, 0, parser.helpText()};
+    if (parser.isSet(help)) {
+        // Read before the application object exists, which is where Qt would take the program's name from.
+        QString text = parser.helpText();
+        const qsizetype options = text.indexOf(QStringLiteral(" [options]"));
+        if (options > 0)
+            text.replace(0, options, QStringLiteral("Usage: lakvora"));
+        return {std::nullopt, 0, text};
+    }
     if (parser.isSet(version))
         return {std::nullopt, 0, QStringLiteral("lakvora %1\n").arg(QStringLiteral(LAKVORA_VERSION))};
     if (!parser.positionalArguments().isEmpty())
@@ -118,6 +129,18 @@ SettingsParse parseSettings(const QStringList &arguments, const QProcessEnvironm
         if (s.previewMachine.isEmpty())
             return failure(QStringLiteral("--set needs --state-machine"));
         s.previewInputs.insert(assignment.left(equals), value);
+    }
+    s.galleryDir = parser.value(gallery);
+    if (parser.isSet(size)) {
+        if (s.galleryDir.isEmpty())
+            return failure(QStringLiteral("--size needs --gallery"));
+        const QStringList parts = parser.value(size).split(u'x');
+        bool okW = false, okH = false;
+        const int w = parts.size() == 2 ? parts[0].toInt(&okW) : 0;
+        const int h = parts.size() == 2 ? parts[1].toInt(&okH) : 0;
+        if (!okW || !okH || w < 100 || h < 100 || w > 8192 || h > 8192)
+            return failure(QStringLiteral("--size must be WIDTHxHEIGHT from 100x100 to 8192x8192, not '%1'").arg(parser.value(size)));
+        s.gallerySize = QSize(w, h);
     }
     return {s, 0, {}};
 }

@@ -5,6 +5,7 @@
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <QProcessEnvironment>
+#include <QSize>
 #include <QStringList>
 #include <QVariantMap>
 
@@ -22,6 +23,9 @@ struct AppSettings {
     QString previewAnimation;
     QString previewMachine;
     QVariantMap previewInputs; // input name to value
+    // The screen gallery: a picture of every screen into this folder, at this size.
+    QString galleryDir;
+    QSize gallerySize{1920, 1080};
 };
 
 // The store options that the application and the operator tool share.

@@ -1,5 +1,7 @@
 // The built application on a fresh embedded store: it starts, shows the splash, moves on to the login
-// screen, and finds every asset and QML file it needs on the way.
+// screen, and finds every asset and QML file it needs on the way. Its screen gallery draws every screen.
+#include <QDir>
+#include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -30,6 +32,46 @@ private slots:
         QVERIFY2(errors.contains(QStringLiteral("to \"Splash\"")) && errors.contains(QStringLiteral("to \"LoginPage\"")), qPrintable(errors));
         for (const char *sign : {"Missing asset", "not shown", "qrc:", "TypeError", "ReferenceError", "Cannot open"})
             QVERIFY2(!errors.contains(QLatin1String(sign)), qPrintable(errors));
+    }
+
+    // Without a display or a store: one picture per screen and state, each of the size asked for.
+    void gallery()
+    {
+        QTemporaryDir out;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(QStringLiteral("DISPLAY"));
+        environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), out.path());
+        QProcess app;
+        app.setProcessEnvironment(environment);
+        const QString dir = out.filePath(QStringLiteral("shots"));
+        app.start(QStringLiteral(LAKVORA_APP), {QStringLiteral("--gallery"), dir, QStringLiteral("--size"), QStringLiteral("1280x800")});
+        QVERIFY(app.waitForFinished(60000));
+        const QString errors = QString::fromLocal8Bit(app.readAllStandardError());
+        QVERIFY2(app.exitStatus() == QProcess::NormalExit && app.exitCode() == 0, qPrintable(errors));
+        for (const char *sign : {"Missing asset", "not shown", "qrc:", "TypeError", "ReferenceError"})
+            QVERIFY2(!errors.contains(QLatin1String(sign)), qPrintable(errors));
+        const QStringList expected{QStringLiteral("splash"), QStringLiteral("login"), QStringLiteral("game-select"),
+                                   QStringLiteral("exit-dialog"), QStringLiteral("green-start"), QStringLiteral("green-round")};
+        QStringList written = QDir(dir).entryList({QStringLiteral("*.png")}, QDir::Files, QDir::Name);
+        for (const QString &name : expected) {
+            const QString file = name + QStringLiteral(".png");
+            QVERIFY2(written.removeOne(file), qPrintable(file));
+            const QImage picture(QDir(dir).filePath(file));
+            QCOMPARE(picture.size(), QSize(1280, 800));
+            // Not one flat colour: something was drawn.
+            QVERIFY2(picture.pixel(5, 5) != picture.pixel(640, 400) || picture.pixel(640, 400) != picture.pixel(1200, 700), qPrintable(file));
+        }
+        QVERIFY2(written.isEmpty(), qPrintable(written.join(u' ')));
+
+        // A size it cannot draw at is refused before anything is written.
+        QProcess wrong;
+        wrong.setProcessEnvironment(environment);
+        wrong.start(QStringLiteral(LAKVORA_APP), {QStringLiteral("--gallery"), out.filePath(QStringLiteral("none")), QStringLiteral("--size"), QStringLiteral("wide")});
+        QVERIFY(wrong.waitForFinished(10000));
+        QCOMPARE(wrong.exitCode(), 2);
+        QVERIFY(QString::fromLocal8Bit(wrong.readAllStandardError()).contains(QStringLiteral("--size")));
+        QVERIFY(!QFileInfo::exists(out.filePath(QStringLiteral("none"))));
     }
 };
 

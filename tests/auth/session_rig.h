@@ -16,13 +16,14 @@ public:
     QStringList entries;
 };
 
-// The root with every outside component faked, and one player document "ana".
+// The root with every outside component faked, and one player document "ana". Pictures come from
+// `assetRoot` (none by default).
 struct SessionRig {
-    SessionRig()
+    explicit SessionRig(const QString &assetRoot = {})
     {
         Services services = fakes.services();
         services.console = &timeline;
-        root = std::make_unique<MyApp>(services, fakes.dir.path());
+        root = std::make_unique<MyApp>(services, assetRoot.isEmpty() ? fakes.dir.path() : assetRoot);
         QObject::connect(root->navigator(), &Navigator::moved, [this](const QUrl &, const QVariantMap &arguments) {
             moves.append(root->navigator()->screen());
             lastArguments = arguments;

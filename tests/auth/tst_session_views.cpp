@@ -5,6 +5,7 @@
 #include "app/startup.h"
 #include "golden_game/golden_provider.h"
 #include "support/qml.h"
+#include "support/screen_window.h"
 
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
@@ -17,72 +18,6 @@ using namespace lakvora;
 using namespace lakvora::test;
 using namespace std::chrono_literals;
 
-namespace {
-
-struct Window {
-    explicit Window(SessionRig &rig, QSize size)
-    {
-        window = startup::loadWindow(engine);
-        QString error;
-        startup::enterFullScreen(*window, -1, true, error);
-        window->resize(size);
-        QVERIFY(QTest::qWaitForWindowExposed(window));
-        Q_UNUSED(rig);
-    }
-
-    // Screens hang in the visual tree, not always in the object tree.
-    static QQuickItem *find(QQuickItem *root, const QString &name)
-    {
-        if (root->objectName() == name)
-            return root;
-        for (QQuickItem *child : root->childItems()) {
-            if (QQuickItem *found = find(child, name))
-                return found;
-        }
-        return nullptr;
-    }
-    QQuickItem *item(const char *name) const { return find(window->contentItem(), QLatin1String(name)); }
-    QRectF rect(const char *name) const
-    {
-        QQuickItem *found = item(name);
-        if (!found)
-            qFatal("no item %s", name);
-        return found->mapRectToScene(QRectF(0, 0, found->width(), found->height()));
-    }
-    void tap(const char *name) const { QTest::mouseClick(window, Qt::LeftButton, {}, rect(name).center().toPoint()); }
-    QObject *screen() const
-    {
-        return window->findChild<QQuickItem *>(QStringLiteral("stack"))->property("currentItem").value<QObject *>();
-    }
-
-    QQmlApplicationEngine engine;
-    QQuickWindow *window = nullptr;
-};
-
-// Within half a pixel: the layouts are fractions of the window.
-bool near(const QRectF &actual, const QRectF &expected)
-{
-    const auto close = [](qreal a, qreal b) { return qAbs(a - b) <= 0.5; };
-    return close(actual.x(), expected.x()) && close(actual.y(), expected.y()) && close(actual.width(), expected.width())
-        && close(actual.height(), expected.height());
-}
-
-QString describe(const QRectF &r)
-{
-    return QStringLiteral("(%1, %2 %3x%4)").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
-}
-
-#define COMPARE_RECT(actual, expected)                                                                                  \
-    QVERIFY2(near(actual, expected), qPrintable(describe(actual) + QStringLiteral(" expected ") + describe(expected)))
-
-void addSizes()
-{
-    QTest::addColumn<QSize>("size");
-    QTest::newRow("1920x1080") << QSize(1920, 1080);
-    QTest::newRow("1280x800") << QSize(1280, 800);
-}
-
-} // namespace
 
 class SessionViews : public QObject {
     Q_OBJECT
@@ -93,7 +28,7 @@ private slots:
     {
         QFETCH(QSize, size);
         SessionRig rig;
-        Window w(rig, size);
+        ScreenWindow w(size);
         rig.root->navigator()->go(QStringLiteral("LoginPage"));
         const qreal W = size.width(), H = size.height();
         COMPARE_RECT(w.rect("userBox"), QRectF(0.225 * W, 0.23 * H, 0.23 * W, 35));
@@ -108,7 +43,7 @@ private slots:
     void loginTaps()
     {
         SessionRig rig;
-        Window w(rig, QSize(1600, 900));
+        ScreenWindow w(QSize(1600, 900));
         rig.root->navigator()->go(QStringLiteral("LoginPage"));
         w.item("userName")->setProperty("text", QStringLiteral(" ana "));
         w.item("password")->setProperty("text", QStringLiteral("secret"));
@@ -126,7 +61,7 @@ private slots:
     {
         QFETCH(QSize, size);
         SessionRig rig;
-        Window w(rig, size);
+        ScreenWindow w(size);
         rig.root->start();
         const qreal W = size.width(), H = size.height();
         COMPARE_RECT(w.rect("logo"), QRectF(0, 30, W, 0.6 * H));
@@ -144,7 +79,7 @@ private slots:
     {
         QFETCH(QSize, size);
         SessionRig rig;
-        Window w(rig, size);
+        ScreenWindow w(size);
         rig.root->navigator()->go(QStringLiteral("GameSelect"), {{QStringLiteral("userName"), QStringLiteral("ana")}});
         const qreal W = size.width(), H = size.height();
         COMPARE_RECT(w.rect("namePlate"), QRectF(0.215 * W, 0.08 * H, 0.17 * W, 0.08 * H));
@@ -161,7 +96,7 @@ private slots:
         SessionRig rig;
         rig.update({{QStringLiteral("gameNames"), store::Array{QStringLiteral("Golden Tovrin")}}});
         rig.fakes.preferences.write(prefs::usernameKey, QStringLiteral("ana"));
-        Window w(rig, QSize(1600, 900));
+        ScreenWindow w(QSize(1600, 900));
         rig.root->navigator()->go(QStringLiteral("GameSelect"), {{QStringLiteral("userName"), QStringLiteral("ana")}});
         QTRY_COMPARE(rig.fetches, 1);
         settle();
@@ -204,7 +139,7 @@ private slots:
         SessionRig rig;
         rig.update({{QStringLiteral("loginSession"), QStringLiteral("tok")}});
         rig.fakes.preferences.write(prefs::usernameKey, QStringLiteral("ana"));
-        Window w(rig, QSize(1600, 900));
+        ScreenWindow w(QSize(1600, 900));
         rig.root->navigator()->go(QStringLiteral("GameSelect"), {{QStringLiteral("userName"), QStringLiteral("ana")}});
         w.tap("exitArea");
         QObject *dialog = nullptr;

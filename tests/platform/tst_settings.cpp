@@ -74,6 +74,13 @@ private slots:
         QVERIFY(parsed.settings->windowed);
         QCOMPARE(parsed.settings->store.localPath, QStringLiteral("/tmp/s.sqlite3"));
         QCOMPARE(parsed.settings->store.deadline, std::chrono::milliseconds(2500));
+        QVERIFY(parsed.settings->galleryDir.isEmpty());
+
+        const SettingsParse gallery = parseSettings({QStringLiteral("lakvora"), QStringLiteral("--gallery=shots")}, {}, {});
+        QCOMPARE(gallery.settings->galleryDir, QStringLiteral("shots"));
+        QCOMPARE(gallery.settings->gallerySize, QSize(1920, 1080));
+        const SettingsParse sized = parseSettings({QStringLiteral("lakvora"), QStringLiteral("--gallery=shots"), QStringLiteral("--size=1280x800")}, {}, {});
+        QCOMPARE(sized.settings->gallerySize, QSize(1280, 800));
     }
 
     void badInput_data()
@@ -93,6 +100,9 @@ private slots:
         QTest::newRow("set without machine") << QStringList{QStringLiteral("--preview-animation=a.riv"), QStringLiteral("--set=num=1")} << QStringLiteral("--set needs --state-machine");
         QTest::newRow("set without number") << QStringList{QStringLiteral("--preview-animation=a.riv"), QStringLiteral("--state-machine=w"), QStringLiteral("--set=num")}
                                             << QStringLiteral("--set must be INPUT=NUMBER");
+        QTest::newRow("size without gallery") << QStringList{QStringLiteral("--size=800x600")} << QStringLiteral("--size needs --gallery");
+        QTest::newRow("size not WxH") << QStringList{QStringLiteral("--gallery=g"), QStringLiteral("--size=800")} << QStringLiteral("--size must be WIDTHxHEIGHT");
+        QTest::newRow("size too small") << QStringList{QStringLiteral("--gallery=g"), QStringLiteral("--size=99x600")} << QStringLiteral("--size must be WIDTHxHEIGHT");
     }
 
     void badInput()
@@ -111,6 +121,7 @@ private slots:
         QVERIFY(!help.settings);
         QCOMPARE(help.exitCode, 0);
         QVERIFY(help.output.contains(QStringLiteral("--emulator-host")));
+        QVERIFY2(help.output.startsWith(QStringLiteral("Usage: lakvora [options]")), qPrintable(help.output));
         const SettingsParse version = parseSettings({QStringLiteral("lakvora"), QStringLiteral("--version")}, {}, {});
         QCOMPARE(version.exitCode, 0);
         QCOMPARE(version.output, QStringLiteral("lakvora " LAKVORA_VERSION "\n"));

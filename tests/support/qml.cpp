@@ -1,10 +1,7 @@
 #include "qml.h"
 
+#include "app/qml_plugins.h"
 #include "app/startup.h"
-
-#include <QtQml/qqmlextensionplugin.h>
-
-Q_IMPORT_QML_PLUGIN(LakvoraPlugin)
 
 namespace lakvora::test {
 

@@ -1,0 +1,75 @@
+import QtQuick
+import Lakvora
+import Lakvora.Screens
+
+// The chips panel: three rows of three chips, shown only. Chip 1 always carries the selection ring.
+Column {
+    id: panel
+    objectName: "chipsPanel"
+    required property real w
+    required property real h
+    width: 0.2 * w
+    spacing: 0.04 * h
+
+    // One chip picture; the selected one is cut round and ringed in white with a soft glow.
+    component CoinWidget: Item {
+        id: chip
+        required property string path
+        required property real w
+        required property real h
+        property bool selected: false
+        width: 0.055 * w
+        height: 0.1 * h
+
+        Repeater {
+            // The glow: white fading out over the 2 of spread and 2 of blur around the ring.
+            model: chip.selected ? 4 : 0
+            Rectangle {
+                required property int index
+                anchors.centerIn: parent
+                width: chip.width + 2 * (index + 1)
+                height: chip.height + 2 * (index + 1)
+                radius: Math.min(width, height) / 2
+                color: "transparent"
+                border.color: Qt.rgba(1, 1, 1, index < 2 ? 0.55 : 0.25 / (index - 0.5))
+                border.width: 1
+            }
+        }
+        OvalPicture {
+            objectName: chip.objectName + "Ring"
+            visible: chip.selected
+            anchors.fill: parent
+            source: chip.selected ? MyApp.asset(chip.path) : ""
+            rimWidth: 1
+            rimColor: "white"
+        }
+        Image {
+            visible: !chip.selected
+            anchors.fill: parent
+            source: chip.selected ? "" : MyApp.asset(chip.path)
+            fillMode: Image.Stretch
+        }
+    }
+
+    Repeater {
+        model: [["chip1", "chip5", "chip10"], ["chip50", "chip100", "chip500"], ["chip1000", "chip5000", "trash"]]
+        Spread {
+            id: row
+            required property var modelData
+            width: panel.width
+            height: 0.1 * panel.h
+            mode: Spread.Between
+            Repeater {
+                model: row.modelData
+                CoinWidget {
+                    required property string modelData
+                    objectName: modelData
+                    path: "assets/green_game/chips/" + modelData + ".png"
+                    w: panel.w
+                    h: panel.h
+                    selected: modelData === "chip1"
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,421 @@
+// The green game's screen in the program's real window over the real GameProvider on virtual time: where
+// every element lies at two window sizes, what it shows in each state of the round, what a tap does, and
+// how its animations reach the engine.
+#include "auth/session_rig.h"
+#include "green_game/provider/game_provider.h"
+#include "platform/animation/animation_view.h"
+#include "support/screen_window.h"
+
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QQmlComponent>
+#include <QQuickStyle>
+#include <QTemporaryDir>
+
+using namespace lakvora;
+using namespace lakvora::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+struct GreenScreen {
+    explicit GreenScreen(QSize size, const QString &assets = QStringLiteral(LAKVORA_ASSET_ROOT)) : rig(assets), w(size)
+    {
+        rig.fakes.preferences.write(prefs::usernameKey, QStringLiteral("ana"));
+        rig.root->navigator()->go(QStringLiteral("MainPage"));
+        game = rig.root->games().existing<GameProvider>();
+    }
+    // Both animations loaded and their handles stored, every read done.
+    void ready()
+    {
+        QTRY_VERIFY(w.item("wheel")->property("ready").toBool() && w.item("slider")->property("ready").toBool());
+        settle();
+    }
+    // Virtual seconds of the round clock, with the store's completions in between.
+    void run(int seconds)
+    {
+        for (int i = 0; i < seconds; ++i) {
+            rig.fakes.scheduler.advance(1s);
+            settle();
+        }
+    }
+    QStringList texts(const QString &prefix) const
+    {
+        QStringList out;
+        for (int i = 0; i < 10; ++i)
+            out.append(w.item(prefix + QString::number(i))->property("text").toString());
+        return out;
+    }
+
+    SessionRig rig;
+    ScreenWindow w;
+    GameProvider *game = nullptr;
+};
+
+// "3,7,,1" as a list of texts, empty ones kept.
+QStringList cells(const char *text)
+{
+    return QString::fromLatin1(text).split(QLatin1Char(','));
+}
+
+// Every element of the screen with the rectangle the layout gives it in a W x H window.
+QList<std::pair<QString, QRectF>> layout(qreal W, qreal H)
+{
+    QList<std::pair<QString, QRectF>> table;
+    const auto add = [&](const QString &name, QRectF r) { table.append({name, r}); };
+    const qreal band = H / 15;
+    add(QStringLiteral("background"), QRectF(0, 0, W, H));
+
+    const qreal plateY = H - 0.075 * W - 0.1 * H;
+    const char *plates[] = {"balancePlate", "totalBetPlate", "winningPlate"};
+    for (int i = 0; i < 3; ++i) {
+        const qreal x = 0.02 * W + i * (0.107 + 0.015) * W;
+        add(QLatin1String(plates[i]), QRectF(x, plateY, 0.107 * W, 0.1 * H));
+    }
+
+    // Top band: the first item at the left edge, the last at the right, the middle one midway.
+    const qreal gap = (W - 0.08 * W - 0.3 * W - 0.065 * W) / 2;
+    add(QStringLiteral("identifierClearance"), QRectF(0, (2 * band - 0.05 * H) / 2, 0.08 * W, 0.05 * H));
+    add(QStringLiteral("title"), QRectF(0.08 * W + gap, 0, 0.3 * W, 2 * band));
+    add(QStringLiteral("closeButton"), QRectF(W - 0.065 * W, (2 * band - 0.045 * W) / 2, 0.045 * W, 0.045 * W));
+
+    // Left column: the chips block in the first of three evenly spread slots.
+    const qreal top = 2 * band, middle = 11 * band;
+    const QRectF block((W / 3 - 0.2 * W) / 2, top + (middle - 0.38 * H) / 4, 0.2 * W, 0.38 * H);
+    add(QStringLiteral("chipsPanel"), block);
+    const char *chips[3][3] = {{"chip1", "chip5", "chip10"}, {"chip50", "chip100", "chip500"}, {"chip1000", "chip5000", "trash"}};
+    for (int row = 0; row < 3; ++row) {
+        for (int col = 0; col < 3; ++col) {
+            const qreal x = block.x() + col * (0.2 * W - 0.055 * W) / 2;
+            add(QLatin1String(chips[row][col]), QRectF(x, block.y() + row * 0.14 * H, 0.055 * W, 0.1 * H));
+        }
+    }
+    add(QStringLiteral("chip1Ring"), QRectF(block.x(), block.y(), 0.055 * W, 0.1 * H));
+
+    // Centre column: the wheel no wider than the column, the slider over it.
+    add(QStringLiteral("wheel"), QRectF(W / 3, top, W / 3, middle));
+    add(QStringLiteral("slider"), QRectF(W / 3 + (W / 3 - 0.065 * W) / 2, top, 0.065 * W, middle - 0.065 * H));
+
+    // Right column: five items with equal free space, right-aligned 0.01 W from the edge.
+    const qreal right = 0.99 * W;
+    const qreal free = (middle - (0.07 + 0.19 + 0.13 + 0.12 + 0.075) * H) / 6;
+    qreal y = top + free;
+    add(QStringLiteral("userPlate"), QRectF(right - 0.22 * W, y, 0.22 * W, 0.07 * H));
+    y += 0.07 * H + free;
+    add(QStringLiteral("timerPlate"), QRectF(right - 0.105 * W, y, 0.105 * W, 0.19 * H));
+    y += 0.19 * H + free;
+    add(QStringLiteral("rulesBox"), QRectF(right - 0.28 * W, y, 0.28 * W, 0.13 * H));
+    y += 0.13 * H + free;
+    const QRectF strip(right - 0.32 * W, y, 0.32 * W, 0.12 * H);
+    add(QStringLiteral("history"), strip);
+    const qreal rowGap = (0.12 - 0.057 - 0.056) * H / 3;
+    for (int i = 0; i < 10; ++i) {
+        const qreal x = strip.x() + 0.0005 * W + i * 0.032 * W;
+        add(QStringLiteral("number%1").arg(i), QRectF(x, strip.y() + rowGap, 0.031 * W, 0.057 * H));
+        add(QStringLiteral("multiplier%1").arg(i), QRectF(x, strip.y() + 2 * rowGap + 0.057 * H, 0.031 * W, 0.056 * H));
+    }
+    y += 0.12 * H + free;
+    add(QStringLiteral("betOptions"), QRectF(2 * W / 3, y, W / 3 - 0.01 * W, 0.075 * H));
+    const char *options[] = {"betOk", "clear", "double"};
+    for (int i = 0; i < 3; ++i)
+        add(QLatin1String(options[i]), QRectF(2 * W / 3 + 0.025 * W + i * 0.08 * W, y, 0.07 * W, 0.075 * H));
+
+    // Bottom band: ten buttons with equal space around each, 0.04 W kept free at both ends.
+    const char *digits = "1234567890";
+    for (int i = 0; i < 10; ++i) {
+        const qreal x = 0.04 * W + 0.0135 * W + i * 0.092 * W;
+        add(QStringLiteral("digit%1").arg(QLatin1Char(digits[i])), QRectF(x, 13 * band + (2 * band - 0.125 * H) / 2, 0.065 * W, 0.125 * H));
+    }
+    return table;
+}
+
+void checkLayout(const ScreenWindow &w, QSize size)
+{
+    const qreal W = size.width(), H = size.height();
+    for (const auto &[name, expected] : layout(W, H)) {
+        QVERIFY2(w.item(name), qPrintable(name));
+        QVERIFY2(near(w.rect(name), expected), qPrintable(name + QStringLiteral(" ") + describe(w.rect(name)) + QStringLiteral(" expected ") + describe(expected)));
+    }
+    // Fixed sizes stay fixed; the others follow the width.
+    QCOMPARE(w.rect("identifier").topLeft(), QPointF(10, 10));
+    QCOMPARE(w.item("identifier")->property("font").value<QFont>().pixelSize(), int(0.0135 * W));
+    QCOMPARE(w.item("number0")->findChild<QQuickItem *>()->property("font").value<QFont>().pixelSize(), 22);
+    for (const char *plate : {"balancePlate", "totalBetPlate", "winningPlate"}) {
+        const QRectF value = w.rect((QLatin1String(plate) + QStringLiteral("Value")));
+        const QRectF box = w.rect(plate);
+        QVERIFY(qAbs(value.x() - box.x() - 0.049 * W) <= 0.5 && qAbs(value.y() - box.y() - 0.005 * H) <= 0.5);
+    }
+}
+
+// An animation file of the pack with its state machine or input renamed, so the screen cannot find it.
+void writeBroken(const QDir &root, const QString &path, const QString &from, const QString &to)
+{
+    QFile source(QStringLiteral(LAKVORA_ASSET_ROOT "/") + path);
+    QVERIFY(source.open(QIODevice::ReadOnly));
+    QByteArray data = source.readAll();
+    data.replace(QByteArray("\"") + from.toUtf8() + "\"", QByteArray("\"") + to.toUtf8() + "\"");
+    QVERIFY(root.mkpath(QFileInfo(path).path()));
+    QFile target(root.filePath(path));
+    QVERIFY(target.open(QIODevice::WriteOnly));
+    target.write(data);
+}
+
+} // namespace
+
+class GreenScreenTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void geometry_data() { addSizes(); }
+    void geometry()
+    {
+        QFETCH(QSize, size);
+        GreenScreen s(size);
+        s.ready();
+        checkLayout(s.w, size);
+        // Every element follows the window to its new size.
+        const QSize other = size == QSize(1920, 1080) ? QSize(1280, 800) : QSize(1920, 1080);
+        s.w.window->resize(other);
+        QTRY_COMPARE(s.w.screen()->property("width").toReal(), qreal(other.width()));
+        settle();
+        checkLayout(s.w, other);
+    }
+
+    // What the screen shows through the first pass of a new game object and its first restart.
+    void content()
+    {
+        GreenScreen s(QSize(1280, 800));
+        // Before the first read: no strip, nothing in its place, the name alone.
+        QCOMPARE(s.w.text("timerPlate"), QStringLiteral("5"));
+        QVERIFY(!s.w.item("history"));
+        QCOMPARE(s.w.text("userPlate"), QStringLiteral("LAK"));
+        s.ready();
+        QCOMPARE(s.w.text("userPlate"), QStringLiteral("LAKANA"));
+        QCOMPARE(s.texts(QStringLiteral("number")), cells("3,1,4,1,5,9,2,6,5,3"));
+        QCOMPARE(s.game->multipliers().size(), 1800);
+        const QList<int> multipliers = s.game->multipliers();
+        QStringList expected;
+        for (int i = 0; i < 10; ++i)
+            expected.append(QString::number(multipliers[i]) + QLatin1Char('X'));
+        QCOMPARE(s.texts(QStringLiteral("multiplier")), expected);
+
+        // 5 down to 0, then 60 at the wrap.
+        s.run(5);
+        QCOMPARE(s.w.text("timerPlate"), QStringLiteral("0"));
+        s.run(1);
+        QCOMPARE(s.w.text("timerPlate"), QStringLiteral("60"));
+        // The first pass's draw at 51; its restart comes at the next 53 and shows 60, and every
+        // multiplier moves one place to the left.
+        s.run(9);
+        QVERIFY(s.game->resultDrawn());
+        s.run(48 + 3 + 7);
+        QCOMPARE(s.w.text("timerPlate"), QStringLiteral("54"));
+        s.run(1);
+        QCOMPARE(s.w.text("timerPlate"), QStringLiteral("60"));
+        expected.removeFirst();
+        expected.append(QString::number(multipliers[10]) + QLatin1Char('X'));
+        QCOMPARE(s.texts(QStringLiteral("multiplier")), expected);
+
+        // In every state: chip 1 ringed and no other, the plates reading 0.
+        QVERIFY(s.w.item("chip1Ring")->isVisible());
+        QCOMPARE(s.w.item("chip5")->findChild<QQuickItem *>(QStringLiteral("chip5Ring"))->isVisible(), false);
+        for (const char *plate : {"balancePlateValue", "totalBetPlateValue", "winningPlateValue"})
+            QCOMPARE(s.w.text(plate), QStringLiteral("0"));
+        QCOMPARE(s.w.text("rulesText"), QStringLiteral("For Amusement Only. Your\n minimum Bet 10 and the\n maximum Bet is 50000"));
+        QCOMPARE(s.w.text("identifier"), QStringLiteral("ID: 5271534\nP ID: 5856661"));
+    }
+
+    void userName_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("ab12") << QStringLiteral("ab12") << QStringLiteral("LAKAB12");
+        QTest::newRow("empty") << QString() << QStringLiteral("LAK");
+        QTest::newRow("mixed case") << QStringLiteral("Ana.B") << QStringLiteral("LAKANA.B");
+    }
+    void userName()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, shown);
+        SessionRig rig(QStringLiteral(LAKVORA_ASSET_ROOT));
+        ScreenWindow w(QSize(1280, 800));
+        if (name.isEmpty())
+            rig.fakes.preferences.clear();
+        else
+            rig.fakes.preferences.write(prefs::usernameKey, name);
+        rig.root->navigator()->go(QStringLiteral("MainPage"));
+        settle();
+        QCOMPARE(w.text("userPlate"), shown);
+    }
+
+    // The strip by itself, given lists of every shape.
+    void historyStrip_data()
+    {
+        QTest::addColumn<QVariantList>("results");
+        QTest::addColumn<QVariantList>("multipliers");
+        QTest::addColumn<QStringList>("numbers");
+        QTest::addColumn<QStringList>("labels");
+        const auto list = [](std::initializer_list<int> values) {
+            QVariantList out;
+            for (int v : values)
+                out.append(v);
+            return out;
+        };
+        QTest::newRow("ten and more multipliers")
+            << list({3, 7, 0, 9, 1, 4, 4, 8, 2, 6}) << list({1, 1, 2, 1, 1, 1, 2, 1, 1, 1, 2, 2})
+            << cells("3,7,0,9,1,4,4,8,2,6")
+            << cells("1X,1X,2X,1X,1X,1X,2X,1X,1X,1X");
+        QTest::newRow("more than ten results") << list({1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 5, 5}) << list({2, 2, 2, 2, 2, 2, 2, 2, 2, 2})
+                                               << cells("1,2,3,4,5,6,7,8,9,0")
+                                               << QStringList(10, QStringLiteral("2X"));
+        QTest::newRow("short lists") << list({4, 2}) << list({1, 2, 1})
+                                     << cells("4,2,,,,,,,,")
+                                     << cells("1X,2X,1X,,,,,,,");
+        QTest::newRow("no multipliers") << list({0, 0, 0, 0, 0, 0, 0, 0, 0, 0}) << QVariantList()
+                                        << QStringList(10, QStringLiteral("0")) << QStringList(10, QString());
+    }
+    void historyStrip()
+    {
+        QFETCH(QVariantList, results);
+        QFETCH(QVariantList, multipliers);
+        QFETCH(QStringList, numbers);
+        QFETCH(QStringList, labels);
+        QQmlEngine engine;
+        startup::prepareEngine(engine);
+        QQmlComponent component(&engine);
+        component.setData("import QtQuick\nimport Lakvora.Green\nItem { width: 1000; height: 500\n"
+                          "property alias strip: strip\nLastTenData { id: strip; w: 1000; h: 500; results: []; multipliers: [] } }",
+                          QUrl(QStringLiteral("qrc:/test/Strip.qml")));
+        std::unique_ptr<QObject> root(component.create());
+        QVERIFY2(root, qPrintable(component.errorString()));
+        auto *strip = root->property("strip").value<QQuickItem *>();
+        strip->setProperty("results", results);
+        strip->setProperty("multipliers", multipliers);
+        QStringList shownNumbers, shownLabels;
+        for (int i = 0; i < 10; ++i) {
+            const auto *number = ScreenWindow::find(strip, QStringLiteral("number%1").arg(i));
+            const auto *label = ScreenWindow::find(strip, QStringLiteral("multiplier%1").arg(i));
+            QVERIFY(number && label);
+            shownNumbers.append(number->property("text").toString());
+            shownLabels.append(label->property("text").toString());
+        }
+        QCOMPARE(shownNumbers, numbers);
+        QCOMPARE(shownLabels, labels);
+    }
+
+    // Every element but the close button ignores taps; the close button opens the exit dialog each time.
+    void taps()
+    {
+        GreenScreen s(QSize(1280, 800));
+        s.ready();
+        const QStringList before = s.rig.timeline.entries;
+        const int countdown = s.game->countdown();
+        for (const auto &[name, rect] : layout(1280, 800)) {
+            if (name == QStringLiteral("closeButton"))
+                continue;
+            s.w.tap(name);
+            QVERIFY2(!s.w.openDialog("exitDialog"), qPrintable(name));
+        }
+        settle();
+        QCOMPARE(s.rig.timeline.entries, before);
+        QCOMPARE(s.rig.moves, QStringList{QStringLiteral("MainPage")});
+        QCOMPARE(s.game->countdown(), countdown);
+        QVERIFY(s.game->running());
+
+        for (int i = 0; i < 2; ++i) {
+            s.w.tap("closeButton");
+            QObject *dialog = nullptr;
+            QTRY_VERIFY((dialog = s.w.openDialog("exitDialog")));
+            QMetaObject::invokeMethod(dialog, "close");
+            QTRY_VERIFY(!s.w.window->findChild<QObject *>(QStringLiteral("exitDialog")));
+        }
+        QCOMPARE(s.rig.moves, QStringList{QStringLiteral("MainPage")});
+    }
+
+    // Leaving by the dialog's Exit and opening the game again runs the opening steps again.
+    void reopen()
+    {
+        GreenScreen s(QSize(1280, 800));
+        s.ready();
+        s.run(74); // through a restart, which drops a multiplier
+        QCOMPARE(s.game->multipliers().size(), 1799);
+        s.w.tap("closeButton");
+        QObject *dialog = nullptr;
+        QTRY_VERIFY((dialog = s.w.openDialog("exitDialog")));
+        s.w.tapItem(dialog->findChild<QQuickItem *>(QStringLiteral("exit")));
+        QCOMPARE(s.rig.moves.last(), QStringLiteral("GameSelect"));
+        QVERIFY(!s.game->running());
+        const int countdown = s.game->countdown();
+
+        s.rig.fakes.preferences.write(prefs::usernameKey, QStringLiteral("bo"));
+        const int fetches = s.rig.fetches;
+        s.rig.root->navigator()->go(QStringLiteral("MainPage"));
+        QVERIFY(s.game->running());
+        QCOMPARE(s.game->countdown(), countdown); // the clock goes on from where it stood
+        QCOMPARE(s.game->multipliers().size(), 1800);
+        QTRY_COMPARE(s.w.text("userPlate"), QStringLiteral("LAKBO"));
+        QVERIFY(s.rig.fetches > fetches);
+    }
+
+    // The real animations hand their controllers and inputs over, and the engine turns the wheel with them.
+    void hookUp()
+    {
+        GreenScreen s(QSize(1280, 800));
+        s.ready();
+        QVERIFY(s.game->wheelController() && s.game->sliderController());
+        QCOMPARE(s.game->wheelController()->stateMachine(), QStringLiteral("State Machine 1"));
+        QCOMPARE(s.game->wheelInput()->name(), QStringLiteral("num"));
+        QCOMPARE(s.game->sliderController()->stateMachine(), QStringLiteral("slider"));
+        QCOMPARE(s.game->sliderInput()->name(), QStringLiteral("slide"));
+
+        // Read back at 3 (the stored 3), turned at 0; the slider pulses 2 then 1.
+        s.run(5);
+        QCOMPARE(s.game->wheelResult(), 3);
+        QCOMPARE(s.game->wheelInput()->value(), 3.0);
+        QCOMPARE(s.game->sliderInput()->value(), 2.0);
+        QVERIFY(s.w.item("wheel")->property("running").toBool());
+        s.run(1);
+        QCOMPARE(s.game->sliderInput()->value(), 1.0);
+
+        // The next round's published result is the one the wheel turns to.
+        s.run(9 + 48 + 3);
+        const int published = s.rig.document().at(QStringLiteral("wheel_number")).toInteger().value();
+        QCOMPARE(s.game->countdown(), 0);
+        QCOMPARE(s.game->wheelInput()->value(), double(published));
+        QTRY_VERIFY(!s.w.item("wheel")->property("running").toBool());
+    }
+
+    // Files without the named machine or input leave the handles as the screen found them; nothing fails.
+    void hookUpMissing()
+    {
+        QTemporaryDir assets;
+        const QDir root(assets.path());
+        writeBroken(root, QStringLiteral("assets/green_game/rive/08-01main.riv"), QStringLiteral("State Machine 1"), QStringLiteral("Another"));
+        writeBroken(root, QStringLiteral("assets/green_game/rive/middle_slider.riv"), QStringLiteral("slide"), QStringLiteral("glide"));
+        GreenScreen s(QSize(1280, 800), assets.path());
+        s.ready();
+        QVERIFY(!s.game->wheelController());
+        QVERIFY(!s.game->wheelInput());
+        QVERIFY(s.game->sliderController());
+        QVERIFY(!s.game->sliderInput());
+        // Both still show, the wheel by its own default picture.
+        QVERIFY(s.w.item("wheel")->property("ready").toBool());
+        // At 0 the wheel cannot turn: that tick's cue is skipped, the clock goes on.
+        s.run(7);
+        QCOMPARE(s.w.text("timerPlate"), QStringLiteral("59"));
+        QVERIFY(!s.rig.fakes.cues.plays.contains(QStringLiteral("green_game/mp3/wheel.mp3")));
+    }
+};
+
+int main(int argc, char *argv[])
+{
+    QGuiApplication app(argc, argv);
+    QQuickStyle::setStyle(QStringLiteral("Material"));
+    GreenScreenTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "tst_green_screen.moc"
