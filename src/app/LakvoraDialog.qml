@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import Lakvora
 
 // A dialog never outlives its screen: a move closes it.
@@ -7,6 +8,11 @@ Dialog {
     id: dialog
     modal: true
     anchors.centerIn: Overlay.overlay
+    // Its own plain background: the style's needs a shader effect, which the software renderer drops.
+    background: Rectangle {
+        color: dialog.Material.dialogColor
+        radius: 2
+    }
 
     Connections {
         target: MyApp.navigator

@@ -27,12 +27,14 @@ LakvoraDialog {
             objectName: "logout"
             text: "Logout"
             flat: true
+            font.capitalization: Font.MixedCase
             onClicked: logic.logout()
         }
         Button {
             objectName: "exit"
             text: "Exit"
             flat: true
+            font.capitalization: Font.MixedCase
             onClicked: logic.exit()
         }
     }
