@@ -391,6 +391,7 @@ QCoro::Task<void> GameState::getLastNumbers(bool repair)
     bool complete = false;
     try {
         QList<int> history = integerListField(doc, m_rules.historyField);
+        qCDebug(lcEngine).noquote() << m_rules.name << "history read:" << joinedResults(history);
         m_recentResults = history;
         if (m_rules.historyText)
             m_recentResultsText = joinedResults(history);
