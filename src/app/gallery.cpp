@@ -33,6 +33,7 @@ struct GameShot {
 };
 constexpr GameShot gameShots[] = {
     {"green", "MainPage"},
+    {"golden", "GoldenGame"},
 };
 
 store::Fields playerFields()

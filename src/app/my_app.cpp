@@ -25,7 +25,7 @@ QHash<QString, QUrl> screenTable()
         {QStringLiteral("LoginPage"), file("auth/LoginPage.qml")},
         {QStringLiteral("GameSelect"), file("auth/GameSelect.qml")},
         {QStringLiteral("MainPage"), file("Green/MainPage.qml")},
-        {QStringLiteral("GoldenGame"), file("app/stubs/GoldenGame.qml")},
+        {QStringLiteral("GoldenGame"), file("Golden/GoldenGame.qml")},
         {QStringLiteral("RoulletGame"), file("app/stubs/RoulletGame.qml")},
         {QStringLiteral("SoratGame"), file("app/stubs/SoratGame.qml")},
     };

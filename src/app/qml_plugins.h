@@ -7,3 +7,4 @@
 Q_IMPORT_QML_PLUGIN(LakvoraPlugin)
 Q_IMPORT_QML_PLUGIN(Lakvora_ScreensPlugin)
 Q_IMPORT_QML_PLUGIN(Lakvora_GreenPlugin)
+Q_IMPORT_QML_PLUGIN(Lakvora_GoldenPlugin)

@@ -1,6 +1,0 @@
-import Lakvora
-
-GameStub {
-    game: GoldenProvider
-    title: "Golden Tovrin"
-}
