@@ -353,6 +353,7 @@ QCoro::Task<void> GameState::getFirebaseTime()
         if (!self)
             co_return;
         m_wheelResult = integerField(doc, m_rules.resultField);
+        qCDebug(lcEngine).noquote() << m_rules.name << "read back:" << m_wheelResult;
         m_readBackThisCycle = true;
         if (m_rules.repairs) {
             QList<int> history = integerListField(doc, m_rules.historyField);

@@ -113,8 +113,8 @@ private slots:
         QVERIFY(golden && golden->running());
         rig.fakes.scheduler.advance(2s);
         QTRY_COMPARE(w.item("countdown")->property("text").toString(), QStringLiteral("3"));
-        QTRY_COMPARE(w.item("recentResults")->property("text").toString(), QStringLiteral("3   1   4   1   5   9   2   6   5   3"));
-        w.tap("exitControl");
+        QTRY_COMPARE(w.item("lastTenText")->property("text").toString(), QStringLiteral("3   1   4   1   5   9   2   6   5   3"));
+        w.tap("exitPlate");
         QObject *dialog = nullptr;
         QTRY_VERIFY((dialog = w.window->findChild<QObject *>(QStringLiteral("exitDialog"))) && dialog->property("opened").toBool());
         QCOMPARE(dialog->property("title").toString(), QStringLiteral("Exit Confirmation"));

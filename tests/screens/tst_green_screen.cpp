@@ -1,13 +1,10 @@
 // The green game's screen in the program's real window over the real GameProvider on virtual time: where
 // every element lies at two window sizes, what it shows in each state of the round, what a tap does, and
 // how its animations reach the engine.
-#include "auth/session_rig.h"
 #include "green_game/provider/game_provider.h"
 #include "platform/animation/animation_view.h"
-#include "support/screen_window.h"
+#include "support/game_screen.h"
 
-#include <QDir>
-#include <QFile>
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -22,27 +19,12 @@ using namespace std::chrono_literals;
 
 namespace {
 
-struct GreenScreen {
-    explicit GreenScreen(QSize size, const QString &assets = QStringLiteral(LAKVORA_ASSET_ROOT)) : rig(assets), w(size)
+struct GreenScreen : GameScreen<GameProvider> {
+    explicit GreenScreen(QSize size, const QString &assets = QStringLiteral(LAKVORA_ASSET_ROOT))
+        : GameScreen("MainPage", size, assets)
     {
-        rig.fakes.preferences.write(prefs::usernameKey, QStringLiteral("ana"));
-        rig.root->navigator()->go(QStringLiteral("MainPage"));
-        game = rig.root->games().existing<GameProvider>();
     }
-    // Both animations loaded and their handles stored, every read done.
-    void ready()
-    {
-        QTRY_VERIFY(w.item("wheel")->property("ready").toBool() && w.item("slider")->property("ready").toBool());
-        settle();
-    }
-    // Virtual seconds of the round clock, with the store's completions in between.
-    void run(int seconds)
-    {
-        for (int i = 0; i < seconds; ++i) {
-            rig.fakes.scheduler.advance(1s);
-            settle();
-        }
-    }
+    void ready() { GameScreen::ready({"wheel", "slider"}); }
     QStringList texts(const QString &prefix) const
     {
         QStringList out;
@@ -50,22 +32,13 @@ struct GreenScreen {
             out.append(w.item(prefix + QString::number(i))->property("text").toString());
         return out;
     }
-
-    SessionRig rig;
-    ScreenWindow w;
-    GameProvider *game = nullptr;
 };
 
-// "3,7,,1" as a list of texts, empty ones kept.
-QStringList cells(const char *text)
-{
-    return QString::fromLatin1(text).split(QLatin1Char(','));
-}
 
 // Every element of the screen with the rectangle the layout gives it in a W x H window.
-QList<std::pair<QString, QRectF>> layout(qreal W, qreal H)
+LayoutTable layout(qreal W, qreal H)
 {
-    QList<std::pair<QString, QRectF>> table;
+    LayoutTable table;
     const auto add = [&](const QString &name, QRectF r) { table.append({name, r}); };
     const qreal band = H / 15;
     add(QStringLiteral("background"), QRectF(0, 0, W, H));
@@ -133,16 +106,14 @@ QList<std::pair<QString, QRectF>> layout(qreal W, qreal H)
     return table;
 }
 
-void checkLayout(const ScreenWindow &w, QSize size)
+void checkGreen(const ScreenWindow &w, QSize size)
 {
     const qreal W = size.width(), H = size.height();
-    for (const auto &[name, expected] : layout(W, H)) {
-        QVERIFY2(w.item(name), qPrintable(name));
-        QVERIFY2(near(w.rect(name), expected), qPrintable(name + QStringLiteral(" ") + describe(w.rect(name)) + QStringLiteral(" expected ") + describe(expected)));
-    }
+    checkLayout(w, layout(W, H));
     // Fixed sizes stay fixed; the others follow the width.
+    w.frame();
     QCOMPARE(w.rect("identifier").topLeft(), QPointF(10, 10));
-    QCOMPARE(w.item("identifier")->property("font").value<QFont>().pixelSize(), int(0.0135 * W));
+    QVERIFY(qAbs(w.item("identifier")->property("font").value<QFont>().pixelSize() - 0.0135 * W) < 1);
     QCOMPARE(w.item("number0")->findChild<QQuickItem *>()->property("font").value<QFont>().pixelSize(), 22);
     for (const char *plate : {"balancePlate", "totalBetPlate", "winningPlate"}) {
         const QRectF value = w.rect((QLatin1String(plate) + QStringLiteral("Value")));
@@ -151,18 +122,6 @@ void checkLayout(const ScreenWindow &w, QSize size)
     }
 }
 
-// An animation file of the pack with its state machine or input renamed, so the screen cannot find it.
-void writeBroken(const QDir &root, const QString &path, const QString &from, const QString &to)
-{
-    QFile source(QStringLiteral(LAKVORA_ASSET_ROOT "/") + path);
-    QVERIFY(source.open(QIODevice::ReadOnly));
-    QByteArray data = source.readAll();
-    data.replace(QByteArray("\"") + from.toUtf8() + "\"", QByteArray("\"") + to.toUtf8() + "\"");
-    QVERIFY(root.mkpath(QFileInfo(path).path()));
-    QFile target(root.filePath(path));
-    QVERIFY(target.open(QIODevice::WriteOnly));
-    target.write(data);
-}
 
 } // namespace
 
@@ -176,13 +135,13 @@ private slots:
         QFETCH(QSize, size);
         GreenScreen s(size);
         s.ready();
-        checkLayout(s.w, size);
+        checkGreen(s.w, size);
         // Every element follows the window to its new size.
         const QSize other = size == QSize(1920, 1080) ? QSize(1280, 800) : QSize(1920, 1080);
         s.w.window->resize(other);
         QTRY_COMPARE(s.w.screen()->property("width").toReal(), qreal(other.width()));
         settle();
-        checkLayout(s.w, other);
+        checkGreen(s.w, other);
     }
 
     // What the screen shows through the first pass of a new game object and its first restart.
@@ -314,12 +273,7 @@ private slots:
         s.ready();
         const QStringList before = s.rig.timeline.entries;
         const int countdown = s.game->countdown();
-        for (const auto &[name, rect] : layout(1280, 800)) {
-            if (name == QStringLiteral("closeButton"))
-                continue;
-            s.w.tap(name);
-            QVERIFY2(!s.w.openDialog("exitDialog"), qPrintable(name));
-        }
+        tapAllBut(s.w, layout(1280, 800), QStringLiteral("closeButton"));
         settle();
         QCOMPARE(s.rig.timeline.entries, before);
         QCOMPARE(s.rig.moves, QStringList{QStringLiteral("MainPage")});
@@ -343,10 +297,7 @@ private slots:
         s.ready();
         s.run(74); // through a restart, which drops a multiplier
         QCOMPARE(s.game->multipliers().size(), 1799);
-        s.w.tap("closeButton");
-        QObject *dialog = nullptr;
-        QTRY_VERIFY((dialog = s.w.openDialog("exitDialog")));
-        s.w.tapItem(dialog->findChild<QQuickItem *>(QStringLiteral("exit")));
+        s.leave("closeButton");
         QCOMPARE(s.rig.moves.last(), QStringLiteral("GameSelect"));
         QVERIFY(!s.game->running());
         const int countdown = s.game->countdown();
@@ -393,9 +344,10 @@ private slots:
     void hookUpMissing()
     {
         QTemporaryDir assets;
+        linkPack(QDir(assets.path()));
         const QDir root(assets.path());
-        writeBroken(root, QStringLiteral("assets/green_game/rive/08-01main.riv"), QStringLiteral("State Machine 1"), QStringLiteral("Another"));
-        writeBroken(root, QStringLiteral("assets/green_game/rive/middle_slider.riv"), QStringLiteral("slide"), QStringLiteral("glide"));
+        writeRenamed(root, QStringLiteral("assets/green_game/rive/08-01main.riv"), QStringLiteral("State Machine 1"), QStringLiteral("Another"));
+        writeRenamed(root, QStringLiteral("assets/green_game/rive/middle_slider.riv"), QStringLiteral("slide"), QStringLiteral("glide"));
         GreenScreen s(QSize(1280, 800), assets.path());
         s.ready();
         QVERIFY(!s.game->wheelController());

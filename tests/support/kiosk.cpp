@@ -67,11 +67,11 @@ QString Kiosk::output()
     return m_output;
 }
 
-bool Kiosk::waitFor(const QString &text, std::chrono::milliseconds limit)
+bool Kiosk::waitFor(const QString &text, std::chrono::milliseconds limit, qsizetype from)
 {
     QElapsedTimer timer;
     timer.start();
-    while (!output().contains(text)) {
+    while (output().indexOf(text, from) < 0) {
         if (timer.elapsed() > limit.count() || m_program.state() == QProcess::NotRunning)
             return false;
         m_program.waitForReadyRead(200);

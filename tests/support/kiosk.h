@@ -19,8 +19,9 @@ public:
 
     // Empty on success, else why the kiosk could not start.
     QString start(const QString &emulatorHost, const QString &project, const QString &user, const QString &token, QSize screen);
-    // Waits until the program has written `text` (standard output or error); false after `limit`.
-    bool waitFor(const QString &text, std::chrono::milliseconds limit);
+    // Waits until the program has written `text` (standard output or error) at or after position `from` of
+    // its output; false after `limit`.
+    bool waitFor(const QString &text, std::chrono::milliseconds limit, qsizetype from = 0);
     // Everything written so far, both streams.
     QString output();
     void tap(QPointF at);

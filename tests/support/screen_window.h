@@ -7,6 +7,7 @@
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSignalSpy>
 #include <QTest>
 
 namespace lakvora::test {
@@ -49,6 +50,13 @@ struct ScreenWindow {
     {
         QTest::mouseClick(window, Qt::LeftButton, {}, target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint());
     }
+    // One frame rendered: rows and columns place their children when the window polishes them.
+    void frame() const
+    {
+        QSignalSpy rendered(window, &QQuickWindow::afterRendering);
+        window->update();
+        rendered.wait(2000);
+    }
     QString text(const char *name) const { return item(name)->property("text").toString(); }
     QObject *screen() const
     {
@@ -65,10 +73,10 @@ struct ScreenWindow {
     QQuickWindow *window = nullptr;
 };
 
-// Within half a pixel: the layouts are fractions of the window.
+// Within a pixel: the layouts are fractions of the window, and centring anchors round to whole pixels.
 inline bool near(const QRectF &actual, const QRectF &expected)
 {
-    const auto close = [](qreal a, qreal b) { return qAbs(a - b) <= 0.5; };
+    const auto close = [](qreal a, qreal b) { return qAbs(a - b) <= 1.0; };
     return close(actual.x(), expected.x()) && close(actual.y(), expected.y()) && close(actual.width(), expected.width())
         && close(actual.height(), expected.height());
 }

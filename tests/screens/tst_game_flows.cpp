@@ -1,0 +1,73 @@
+// One round of each game in the real program under Xvfb against the local emulator: published as the
+// official Node client reads it back, read back by the game at countdown 3, and brought to the screen by the
+// next read at countdown 54.
+#include "support/game_flow.h"
+
+using namespace lakvora;
+using namespace lakvora::test;
+
+namespace {
+
+QString joined(const QList<qint64> &list)
+{
+    QStringList texts;
+    for (qint64 n : list)
+        texts.append(QString::number(n));
+    return texts.join(QStringLiteral("   "));
+}
+
+} // namespace
+
+class GameFlows : public QObject {
+    Q_OBJECT
+
+private slots:
+    void oneRound_data()
+    {
+        QTest::addColumn<QString>("game");
+        QTest::addColumn<int>("tile");
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<QString>("resultField");
+        QTest::addColumn<QString>("historyField");
+        QTest::addColumn<QList<qint64>>("history");
+        QTest::addColumn<int>("highest");
+        QTest::newRow("green") << QStringLiteral("Green Mavelo") << 1 << QStringLiteral("green") << QStringLiteral("green")
+                               << QStringLiteral("wheel_number") << QStringLiteral("last_ten_data") << QList<qint64>{3, 1, 4, 1, 5, 9, 2, 6, 5, 3} << 9;
+        QTest::newRow("golden") << QStringLiteral("Golden Tovrin") << 2 << QStringLiteral("golden") << QStringLiteral("golden")
+                                << QStringLiteral("wheel_number") << QStringLiteral("last_ten_data") << QList<qint64>{2, 7, 1, 8, 2, 8, 1, 8, 2, 8} << 9;
+    }
+    void oneRound()
+    {
+        QFETCH(QString, game);
+        QFETCH(int, tile);
+        QFETCH(QString, line);
+        QFETCH(QString, engine);
+        QFETCH(QString, resultField);
+        QFETCH(QString, historyField);
+        QFETCH(QList<qint64>, history);
+        QFETCH(int, highest);
+        GameFlow flow(game, tile, resultField, historyField, history);
+        const QString opened = flow.open(line);
+        QVERIFY2(opened.isEmpty(), qPrintable(opened));
+
+        const qint64 result = flow.published();
+        QVERIFY2(result >= 0 && result <= highest, qPrintable(flow.kiosk.output()));
+        QCOMPARE(flow.integer(flow.document().value(resultField)), result);
+        QList<qint64> expected = history.mid(1);
+        expected.append(result);
+        QCOMPARE(flow.history(), expected);
+
+        // Read back at countdown 3 (some 48 s on), then brought to the screen at the next 54; what the first
+        // pass read back of the earlier result does not count.
+        const qsizetype since = flow.kiosk.output().size();
+        QVERIFY2(flow.kiosk.waitFor(engine + QStringLiteral(" read back: ") + QString::number(result), std::chrono::seconds(60), since),
+                 qPrintable(flow.kiosk.output()));
+        QVERIFY2(flow.kiosk.waitFor(engine + QStringLiteral(" history read: ") + joined(expected), std::chrono::seconds(15), since),
+                 qPrintable(flow.kiosk.output()));
+        QVERIFY2(!flow.kiosk.output().contains(QStringLiteral("Error updating wheel number")), qPrintable(flow.kiosk.output()));
+    }
+};
+
+QTEST_GUILESS_MAIN(GameFlows)
+#include "tst_game_flows.moc"

@@ -1,0 +1,137 @@
+#pragma once
+
+// A game's screen in the program's real window over its real game state object on virtual time, with the
+// asset pack of the build: what every screen test starts from.
+#include "auth/session_rig.h"
+#include "support/screen_window.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <chrono>
+
+namespace lakvora::test {
+
+// An element's name with the rectangle the layout gives it.
+using LayoutTable = QList<std::pair<QString, QRectF>>;
+
+template<typename Provider>
+struct GameScreen {
+    GameScreen(const char *screen, QSize size, const QString &assets = QStringLiteral(LAKVORA_ASSET_ROOT))
+        : rig(assets), w(size)
+    {
+        rig.fakes.preferences.write(prefs::usernameKey, QStringLiteral("ana"));
+        rig.root->navigator()->go(QLatin1String(screen));
+        game = rig.root->games().existing<Provider>();
+    }
+    // The named animations loaded, every read done.
+    void ready(std::initializer_list<const char *> animations)
+    {
+        for (const char *name : animations)
+            QTRY_VERIFY2(w.item(name)->property("ready").toBool(), name);
+        settle();
+        w.frame();
+    }
+    // Virtual seconds of the round clock, with the store's completions in between.
+    void run(int seconds)
+    {
+        for (int i = 0; i < seconds; ++i) {
+            rig.fakes.scheduler.advance(std::chrono::seconds(1));
+            settle();
+        }
+        w.frame();
+    }
+    // Opens the exit dialog from the screen's control and leaves the game by its Exit.
+    void leave(const char *control)
+    {
+        w.tap(control);
+        QObject *dialog = nullptr;
+        QTRY_VERIFY((dialog = w.openDialog("exitDialog")));
+        w.tapItem(dialog->findChild<QQuickItem *>(QStringLiteral("exit")));
+    }
+
+    SessionRig rig;
+    ScreenWindow w;
+    Provider *game = nullptr;
+};
+
+inline void checkLayout(const ScreenWindow &w, const LayoutTable &table)
+{
+    w.frame();
+    for (const auto &[name, expected] : table) {
+        QVERIFY2(w.item(name), qPrintable(QStringLiteral("no item ") + name));
+        const QRectF actual = w.rect(name);
+        QVERIFY2(near(actual, expected), qPrintable(name + QLatin1Char(' ') + describe(actual) + QStringLiteral(" expected ") + describe(expected)));
+    }
+}
+
+// Taps every element of the table but `control`: none may open the exit dialog or move the screen.
+inline void tapAllBut(const ScreenWindow &w, const LayoutTable &table, const QString &control)
+{
+    for (const auto &[name, rect] : table) {
+        if (name == control)
+            continue;
+        w.tap(name);
+        QVERIFY2(!w.openDialog("exitDialog"), qPrintable(name));
+    }
+}
+
+// An animation file of the pack with a state machine or a number input renamed (and what refers to it),
+// so that a screen cannot find it under its own name.
+inline void writeRenamed(const QDir &root, const QString &path, const QString &from, const QString &to)
+{
+    QFile source(QStringLiteral(LAKVORA_ASSET_ROOT "/") + path);
+    QVERIFY(source.open(QIODevice::ReadOnly));
+    QJsonObject document = QJsonDocument::fromJson(source.readAll()).object();
+    const auto rename = [&](QJsonObject &object, const QString &key) {
+        if (object.value(key).toString() == from)
+            object.insert(key, to);
+    };
+    QJsonArray machines = document.value(QStringLiteral("stateMachines")).toArray();
+    for (QJsonValueRef machineRef : machines) {
+        QJsonObject machine = machineRef.toObject();
+        rename(machine, QStringLiteral("name"));
+        for (const QString list : {QStringLiteral("inputs"), QStringLiteral("bindings")}) {
+            QJsonArray entries = machine.value(list).toArray();
+            for (QJsonValueRef entryRef : entries) {
+                QJsonObject entry = entryRef.toObject();
+                rename(entry, list == QStringLiteral("inputs") ? QStringLiteral("name") : QStringLiteral("input"));
+                entryRef = entry;
+            }
+            machine.insert(list, entries);
+        }
+        machineRef = machine;
+    }
+    document.insert(QStringLiteral("stateMachines"), machines);
+    QVERIFY(root.mkpath(QFileInfo(path).path()));
+    QFile target(root.filePath(path));
+    target.remove(); // a link into the pack, never written through
+    QVERIFY(target.open(QIODevice::WriteOnly));
+    target.write(QJsonDocument(document).toJson());
+}
+
+// The build's asset pack under `root`, as links to its files, for a test to change some of them.
+inline void linkPack(const QDir &root)
+{
+    const QDir pack(QStringLiteral(LAKVORA_ASSET_ROOT));
+    QDirIterator files(pack.path(), QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString file = files.next();
+        const QString relative = pack.relativeFilePath(file);
+        root.mkpath(QFileInfo(relative).path());
+        QFile::link(file, root.filePath(relative));
+    }
+}
+
+// "3,7,,1" as a list of texts, empty ones kept.
+inline QStringList cells(const char *text)
+{
+    return QString::fromLatin1(text).split(QLatin1Char(','));
+}
+
+} // namespace lakvora::test
