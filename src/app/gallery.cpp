@@ -34,6 +34,7 @@ struct GameShot {
 constexpr GameShot gameShots[] = {
     {"green", "MainPage"},
     {"golden", "GoldenGame"},
+    {"roulette", "RoulletGame"},
 };
 
 store::Fields playerFields()

@@ -26,7 +26,7 @@ QHash<QString, QUrl> screenTable()
         {QStringLiteral("GameSelect"), file("auth/GameSelect.qml")},
         {QStringLiteral("MainPage"), file("Green/MainPage.qml")},
         {QStringLiteral("GoldenGame"), file("Golden/GoldenGame.qml")},
-        {QStringLiteral("RoulletGame"), file("app/stubs/RoulletGame.qml")},
+        {QStringLiteral("RoulletGame"), file("Roullet/RoulletGame.qml")},
         {QStringLiteral("SoratGame"), file("app/stubs/SoratGame.qml")},
     };
 }

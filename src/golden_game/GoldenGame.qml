@@ -36,9 +36,8 @@ Item {
         source: "assets/golden_game/rive/wheel_midel.riv"
         game: screen.provider
         stateMachine: "State Machine 1"
-        input: "Number "
         controllerField: "centreController"
-        inputField: "centreInput"
+        inputs: ({ centreInput: "Number " })
     }
     // 2: the wheel.
     ControlledAnimation {
@@ -51,9 +50,8 @@ Item {
         source: "assets/golden_game/rive/wheel.riv"
         game: screen.provider
         stateMachine: "wheel"
-        input: "wheeln"
         controllerField: "wheelController"
-        inputField: "wheelInput"
+        inputs: ({ wheelInput: "wheeln" })
     }
     // 3: the pointer.
     AnimationView {

@@ -103,9 +103,8 @@ Item {
                 source: "assets/green_game/rive/08-01main.riv"
                 game: screen.provider
                 stateMachine: "State Machine 1"
-                input: "num"
                 controllerField: "wheelController"
-                inputField: "wheelInput"
+                inputs: ({ wheelInput: "num" })
             }
             ControlledAnimation {
                 objectName: "slider"
@@ -115,9 +114,8 @@ Item {
                 source: "assets/green_game/rive/middle_slider.riv"
                 game: screen.provider
                 stateMachine: "slider"
-                input: "slide"
                 controllerField: "sliderController"
-                inputField: "sliderInput"
+                inputs: ({ sliderInput: "slide" })
             }
         }
         Spread {

@@ -1,16 +1,17 @@
 import QtQuick
 import Lakvora
 
-// A state-machine animation whose controller and number input a game state object keeps. When the file
+// A state-machine animation whose controller and number inputs a game state object keeps. When the file
 // has loaded, the controller (or null, for a file without that machine) is stored at once; with a
-// controller, the machine is attached and the input (or null) stored too. The engine moves the input.
+// controller, the machine is attached and each input (or null) stored in its field, in the order given.
+// The engine moves the inputs; a redraw never reloads the file.
 AnimationView {
     id: view
     required property QtObject game
     required property string stateMachine
-    required property string input
     required property string controllerField
-    required property string inputField
+    // Field of the game state object to the name of the input it keeps, such as ({ wheelInput: "num" }).
+    required property var inputs
 
     onLoaded: animation => {
         const controller = animation.createController(view.stateMachine)
@@ -18,6 +19,7 @@ AnimationView {
         if (!controller)
             return
         animation.attach(controller)
-        view.game[view.inputField] = controller.findInput(view.input)
+        for (const field in view.inputs)
+            view.game[field] = controller.findInput(view.inputs[field])
     }
 }

@@ -1,5 +1,6 @@
 import QtQuick
 import Lakvora
+import Lakvora.Screens
 
 // A board: its label over a plate reading "0", which no state of the game changes.
 Column {
@@ -9,23 +10,21 @@ Column {
     required property string label
     spacing: 5
 
-    Image {
+    PictureOfHeight {
         objectName: board.objectName + "Label"
         anchors.horizontalCenter: parent.horizontalCenter
         height: 0.03 * board.h
-        width: implicitHeight > 0 ? height * implicitWidth / implicitHeight : 0
-        source: MyApp.asset(board.label)
+        path: board.label
     }
     Item {
         anchors.horizontalCenter: parent.horizontalCenter
         width: plate.width
         height: plate.height
-        Image {
+        PictureOfWidth {
             id: plate
             objectName: board.objectName + "Plate"
             width: 0.2 * board.w
-            height: implicitWidth > 0 ? width * implicitHeight / implicitWidth : 0
-            source: MyApp.asset("assets/golden_game/rive/bb.png")
+            path: "assets/golden_game/rive/bb.png"
         }
         Text {
             objectName: board.objectName + "Text"

@@ -23,12 +23,11 @@ Item {
             mode: Spread.Around
             Repeater {
                 model: [1, 5, 10, 50]
-                Image {
+                PictureOfWidth {
                     required property int modelData
                     objectName: "leftChip" + modelData
                     width: 0.05 * chips.w
-                    height: implicitWidth > 0 ? width * implicitHeight / implicitWidth : 0
-                    source: MyApp.asset("assets/golden_game/demo/coin_images/" + modelData + ".png")
+                    path: "assets/golden_game/demo/coin_images/" + modelData + ".png"
                 }
             }
         }

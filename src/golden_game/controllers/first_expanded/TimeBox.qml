@@ -1,5 +1,6 @@
 import QtQuick
 import Lakvora
+import Lakvora.Screens
 
 // The round clock: the countdown on its plate, under the board animation while the board alert is on.
 Column {
@@ -11,12 +12,11 @@ Column {
     required property bool boardAlert
     spacing: 3
 
-    Image {
+    PictureOfHeight {
         objectName: "timeLabel"
         anchors.horizontalCenter: parent.horizontalCenter
         height: 0.03 * box.h
-        width: implicitHeight > 0 ? height * implicitWidth / implicitHeight : 0
-        source: MyApp.asset("assets/golden_game/images/Time.png")
+        path: "assets/golden_game/images/Time.png"
     }
     Item {
         objectName: "timeStack"
@@ -27,13 +27,12 @@ Column {
             anchors.centerIn: parent
             width: plate.width + 6
             height: plate.height
-            Image {
+            PictureOfWidth {
                 id: plate
                 objectName: "timePlate"
                 x: 6
                 width: 0.2 * box.w
-                height: implicitWidth > 0 ? width * implicitHeight / implicitWidth : 0
-                source: MyApp.asset("assets/golden_game/rive/bb.png")
+                path: "assets/golden_game/rive/bb.png"
             }
         }
         Loader {

@@ -25,13 +25,12 @@ Item {
             mode: Spread.Around
             Repeater {
                 model: [100, 500, 500, 5000]
-                Image {
+                PictureOfWidth {
                     required property int index
                     required property int modelData
                     objectName: "rightChip" + index
                     width: 0.05 * chips.w
-                    height: implicitWidth > 0 ? width * implicitHeight / implicitWidth : 0
-                    source: MyApp.asset("assets/golden_game/demo/coin_images/" + modelData + ".png")
+                    path: "assets/golden_game/demo/coin_images/" + modelData + ".png"
                 }
             }
         }

@@ -1,5 +1,6 @@
 import QtQuick
 import Lakvora
+import Lakvora.Screens
 
 // The last ten results as the engine writes them, on their plate under the label.
 Column {
@@ -10,23 +11,21 @@ Column {
     required property string text
     spacing: 3
 
-    Image {
+    PictureOfHeight {
         objectName: "lastTenLabel"
         anchors.horizontalCenter: parent.horizontalCenter
         height: 0.04 * box.h
-        width: implicitHeight > 0 ? height * implicitWidth / implicitHeight : 0
-        source: MyApp.asset("assets/golden_game/demo/Last 10 Data.png")
+        path: "assets/golden_game/demo/Last 10 Data.png"
     }
     Item {
         anchors.horizontalCenter: parent.horizontalCenter
         width: plate.width
         height: plate.height
-        Image {
+        PictureOfWidth {
             id: plate
             objectName: "lastTenPlate"
             width: 0.2 * box.w
-            height: implicitWidth > 0 ? width * implicitHeight / implicitWidth : 0
-            source: MyApp.asset("assets/golden_game/rive/bb.png")
+            path: "assets/golden_game/rive/bb.png"
         }
         Text {
             objectName: "lastTenText"

@@ -1,6 +1,0 @@
-import Lakvora
-
-GameStub {
-    game: RoulletProvider
-    title: "Roulette"
-}
