@@ -36,6 +36,8 @@ private slots:
                                << QStringLiteral("wheel_number") << QStringLiteral("last_ten_data") << QList<qint64>{3, 1, 4, 1, 5, 9, 2, 6, 5, 3} << 9;
         QTest::newRow("golden") << QStringLiteral("Golden Tovrin") << 2 << QStringLiteral("golden") << QStringLiteral("golden")
                                 << QStringLiteral("wheel_number") << QStringLiteral("last_ten_data") << QList<qint64>{2, 7, 1, 8, 2, 8, 1, 8, 2, 8} << 9;
+        QTest::newRow("roullet") << QStringLiteral("Roulette") << 3 << QStringLiteral("ro") << QStringLiteral("roulette")
+                                 << QStringLiteral("wheel_roullet") << QStringLiteral("last_five_data") << QList<qint64>{32, 5, 0, 21, 17} << 37;
     }
     void oneRound()
     {
