@@ -35,6 +35,7 @@ constexpr GameShot gameShots[] = {
     {"green", "MainPage"},
     {"golden", "GoldenGame"},
     {"roulette", "RoulletGame"},
+    {"sorat", "SoratGame"},
 };
 
 store::Fields playerFields()

@@ -27,7 +27,7 @@ QHash<QString, QUrl> screenTable()
         {QStringLiteral("MainPage"), file("Green/MainPage.qml")},
         {QStringLiteral("GoldenGame"), file("Golden/GoldenGame.qml")},
         {QStringLiteral("RoulletGame"), file("Roullet/RoulletGame.qml")},
-        {QStringLiteral("SoratGame"), file("app/stubs/SoratGame.qml")},
+        {QStringLiteral("SoratGame"), file("Sorat/SoratGame.qml")},
     };
 }
 } // namespace

@@ -317,7 +317,11 @@ void soratPictures()
             p.fillRect(QRectF(26, 30 + i * 16, 44, 8), Qt::white);
     });
     plates(QStringLiteral("sorat_game/MIn-max.png"), 326, 120, sorat, QStringLiteral("MIN        MAX"));
-    plates(QStringLiteral("sorat_game/Play-win.png"), 346, 160, sorat, QStringLiteral("PLAY / WIN"));
+    // The screen writes its two figures over the lower right of this plate: the label keeps to the top.
+    picture(QStringLiteral("sorat_game/Play-win.png"), 346, 160, [](QPainter &p, QRectF r) {
+        plate(p, r, sorat, QString(), 0.22);
+        fittedText(p, QRectF(r.x(), r.y() + r.height() * 0.05, r.width(), r.height() * 0.22), QStringLiteral("PLAY / WIN"), sorat.text, 30);
+    });
     plates(QStringLiteral("sorat_game/chip_box.png"), 883, 140, sorat, QString());
     picture(QStringLiteral("sorat_game/lastdatabox.png"), 902, 248, [](QPainter &p, QRectF r) {
         plate(p, r, sorat, QString(), 0.12);

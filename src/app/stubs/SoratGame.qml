@@ -1,6 +1,0 @@
-import Lakvora
-
-GameStub {
-    game: SoratProvider
-    title: "Sorat"
-}
