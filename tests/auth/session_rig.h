@@ -17,9 +17,10 @@ public:
 };
 
 // The root with every outside component faked, and one player document "ana". Pictures come from
-// `assetRoot` (none by default).
+// `assetRoot` (none by default); the clock starts at `start`.
 struct SessionRig {
-    explicit SessionRig(const QString &assetRoot = {})
+    explicit SessionRig(const QString &assetRoot = {}, const QDateTime &start = QDateTime(QDate(2026, 12, 17), QTime(9, 0)))
+        : fakes(start)
     {
         Services services = fakes.services();
         services.console = &timeline;

@@ -38,6 +38,8 @@ private slots:
                                 << QStringLiteral("wheel_number") << QStringLiteral("last_ten_data") << QList<qint64>{2, 7, 1, 8, 2, 8, 1, 8, 2, 8} << 9;
         QTest::newRow("roullet") << QStringLiteral("Roulette") << 3 << QStringLiteral("ro") << QStringLiteral("roulette")
                                  << QStringLiteral("wheel_roullet") << QStringLiteral("last_five_data") << QList<qint64>{32, 5, 0, 21, 17} << 37;
+        QTest::newRow("sorat") << QStringLiteral("Sorat") << 0 << QStringLiteral("Sorat") << QStringLiteral("Sorat")
+                               << QStringLiteral("wheel_number12") << QStringLiteral("last_ten_data12") << QList<qint64>{8, 4, 5, 9, 4, 6, 7, 7, 9, 2} << 12;
     }
     void oneRound()
     {

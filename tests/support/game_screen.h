@@ -22,8 +22,9 @@ using LayoutTable = QList<std::pair<QString, QRectF>>;
 
 template<typename Provider>
 struct GameScreen {
-    GameScreen(const char *screen, QSize size, const QString &assets = QStringLiteral(LAKVORA_ASSET_ROOT))
-        : rig(assets), w(size)
+    GameScreen(const char *screen, QSize size, const QString &assets = QStringLiteral(LAKVORA_ASSET_ROOT),
+               const QDateTime &start = QDateTime(QDate(2026, 12, 17), QTime(9, 0)))
+        : rig(assets, start), w(size)
     {
         rig.fakes.preferences.write(prefs::usernameKey, QStringLiteral("ana"));
         rig.root->navigator()->go(QLatin1String(screen));
