@@ -70,6 +70,9 @@ QCoro::Task<void> GameSelectState::getGameList()
         m_gameNames = games;
         emit changed();
     } catch (const store::StoreError &error) {
+        // A screen that is gone may have been replaced by a running game: its late failure does nothing.
+        if (!self)
+            co_return;
         services.console->line(error.message());
         app->navigator()->go(QStringLiteral("LoginPage"));
     }

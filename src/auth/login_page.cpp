@@ -56,16 +56,25 @@ QCoro::Task<void> LoginPageState::signIn(QString typedName, QString typedPasswor
         co_return;
 
     setBusy(true);
+    // After the exit area was tapped (or the screen left) an answer still on its way changes nothing.
+    const auto abandoned = [&] { return !self || m_exiting; };
     try {
         // A name that is not a single document id never reaches the store: the path check refuses it.
         const store::DocumentRef player = playerCollection().doc(userName);
-        if (co_await services.store->exists(player)) {
+        const bool exists = co_await services.store->exists(player);
+        if (abandoned())
+            co_return;
+        if (exists) {
             const store::DocumentSnapshot doc = co_await services.store->get(player);
+            if (abandoned())
+                co_return;
             const std::optional<QString> storedPassword = textField(doc, QStringLiteral("password"));
             const std::optional<store::Value> status = doc.field(QStringLiteral("status"));
             bool admitted = textField(doc, QStringLiteral("username")) == userName && storedPassword;
             if (admitted) {
                 const bool matches = co_await passwordMatches(*storedPassword, password);
+                if (abandoned())
+                    co_return;
                 admitted = matches && status && status->toBool() == std::optional<bool>(true);
             }
             if (admitted) {
@@ -75,6 +84,8 @@ QCoro::Task<void> LoginPageState::signIn(QString typedName, QString typedPasswor
                     storeOrFail(*services.preferences, prefs::loginSessionKey, token);
                     store::Fields signIn{{QStringLiteral("loginSession"), token}, {QStringLiteral("platForm"), QStringLiteral("desktop")}};
                     co_await services.store->update(player, std::move(signIn));
+                    if (abandoned())
+                        co_return;
                     app->navigator()->go(QStringLiteral("GameSelect"), {{QStringLiteral("userName"), userName}});
                 } else {
                     // Someone is signed in: only this device's own token lets the player back in.
@@ -94,6 +105,7 @@ QCoro::Task<void> LoginPageState::signIn(QString typedName, QString typedPasswor
 
 void LoginPageState::exitApp()
 {
+    m_exiting = true;
     MyApp::instance()->services().exit->exit(0);
 }
 

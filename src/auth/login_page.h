@@ -30,6 +30,7 @@ signals:
 private:
     void setBusy(bool busy);
     bool m_busy = false;
+    bool m_exiting = false;
 };
 
 } // namespace lakvora

@@ -154,8 +154,12 @@ void GameState::startTimer()
     if (m_disposed)
         return;
     cancelRoundTimer();
-    audio::CuePlayers &players = *m_services.cues;
-    m_cues = {players.create(), players.create(), m_rules.winCue ? players.create() : nullptr};
+    // One player per cue for the object's life: a player destroyed while it sounds cuts its sound off (the
+    // win cue of a restart, a wheel cue still turning), and new players every round would only add up.
+    if (!m_cues.timer) {
+        audio::CuePlayers &players = *m_services.cues;
+        m_cues = {players.create(), players.create(), m_rules.winCue ? players.create() : nullptr};
+    }
     m_roundTimer = m_services.scheduler->periodic(1s, [this] { tick(); });
 }
 
@@ -165,12 +169,14 @@ void GameState::cancelRoundTimer()
         return;
     m_services.scheduler->cancel(*m_roundTimer);
     m_roundTimer.reset();
+    // What was read back belongs to the stopped clock's cycle; a new clock starts with none.
+    m_readBackThisCycle = false;
 }
 
 QCoro::Task<void> GameState::tick()
 {
     QPointer<GameState> self(this);
-    // The restart prepares new players; the cues of this tick play on the ones in use before it.
+    // Held for the tick, whatever happens to the object meanwhile.
     const Cues cues = m_cues;
     try {
         m_countdown = m_countdown < 1 ? 60 : m_countdown - 1;
@@ -211,13 +217,14 @@ QCoro::Task<void> GameState::tick()
             co_return;
 
         const int countdown = m_countdown;
+        // Started before the timer cue, which may fail: the account check never depends on the sound card.
+        if (countdown == 54)
+            getLastNumbers();
         if (countdown == m_soundStartSecond + 1) {
             co_await cues.timer->play(m_rules.timerCue);
             if (!self)
                 co_return;
         }
-        if (countdown == 54)
-            getLastNumbers();
         updateFlags(countdown);
     } catch (const audio::CueError &error) {
         // A cue that cannot play ends this tick only.

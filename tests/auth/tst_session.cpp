@@ -229,7 +229,12 @@ private slots:
         login.login(QStringLiteral("ana"), QStringLiteral("secret"));
         login.exitApp(); // while the attempt waits on the store
         QCOMPARE(rig.fakes.exit.status, std::optional<int>(0));
-        QTRY_VERIFY(!login.busy());
+        settle();
+        // The attempt in flight writes nothing and moves nowhere after the exit.
+        QCOMPARE(rig.text(QStringLiteral("loginSession")), std::optional<QString>(QString()));
+        QCOMPARE(rig.pref(prefs::loginSessionKey), std::nullopt);
+        QCOMPARE(rig.pref(prefs::usernameKey), std::nullopt);
+        QCOMPARE(rig.moves, QStringList());
     }
 
     // --- splash ---------------------------------------------------------------------------------------
@@ -374,6 +379,22 @@ private slots:
         rig.storeDown = false;
         QVERIFY(rig.document() == doc);
         QCOMPARE(rig.pref(prefs::usernameKey), std::optional<QString>(QStringLiteral("ana")));
+    }
+
+    // A list read whose screen is gone, perhaps replaced by a running game, ends without a trace, also
+    // when what it reads is unusable.
+    void aLateFailureOfAGoneScreenDoesNothing()
+    {
+        SessionRig rig;
+        rig.update({{QStringLiteral("gameNames"), 7}});
+        auto *select = new GameSelectState;
+        select->setUserName(QStringLiteral("ana"));
+        select->start(); // the read is on its way when the screen goes
+        delete select;
+        rig.root->navigator()->go(QStringLiteral("MainPage"));
+        settle();
+        QCOMPARE(rig.moves, QStringList{QStringLiteral("MainPage")});
+        QCOMPARE(rig.timeline.entries, QStringList{QStringLiteral("-> MainPage")});
     }
 
     // --- exit confirmation ----------------------------------------------------------------------------

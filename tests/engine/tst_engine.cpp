@@ -427,6 +427,117 @@ private slots:
         QCOMPARE(rig.game->recentResults().constLast(), int(newest.back()));
     }
 
+    // A cue sounds on after its tick: no player is destroyed while the game lives, the restart's win cue
+    // and a wheel cue still turning included, and no round adds players.
+    void cuesSoundToTheirEnd_data() { addGameRows(); }
+    void cuesSoundToTheirEnd()
+    {
+        QFETCH(QString, game);
+        Rig rig(game);
+        rig.open();
+        rig.runTo(51);
+        rig.runTo(53); // through the restart
+        rig.run(68 * 2);
+        QVERIFY(rig.fakes.cues.plays.size() > 6);
+        QCOMPARE(rig.fakes.cues.silenced, QStringList());
+        const int players = rig.game->rules().winCue ? 3 : 2;
+        QCOMPARE(rig.fakes.cues.created, players);
+        // Leaving and opening the game again keeps them too.
+        rig.game->cancelRoundTimer();
+        rig.open();
+        QCOMPARE(rig.fakes.cues.created, players);
+        QCOMPARE(rig.fakes.cues.silenced, QStringList());
+    }
+
+    // The cue files of each game, written out rather than taken from the engine's own table.
+    void cuePaths_data()
+    {
+        QTest::addColumn<QString>("game");
+        QTest::addColumn<QStringList>("cues");
+        QTest::newRow("green") << QStringLiteral("green")
+                               << QStringList{QStringLiteral("green_game/mp3/timer.mp3"), QStringLiteral("green_game/mp3/wheel.mp3"), QStringLiteral("green_game/mp3/wina.mp3")};
+        QTest::newRow("golden") << QStringLiteral("golden")
+                                << QStringList{QStringLiteral("golden_game/mp3/timer.mp3"), QStringLiteral("golden_game/mp3/wheelStart.wav"), QStringLiteral("golden_game/mp3/win.WAV")};
+        QTest::newRow("roulette") << QStringLiteral("roulette") << QStringList{QStringLiteral("green_game/mp3/timer.mp3"), QStringLiteral("roullet/rive/rollet_audio.mp3")};
+        QTest::newRow("Sorat") << QStringLiteral("Sorat")
+                               << QStringList{QStringLiteral("sorat_game/mp3/nomore.mp3"), QStringLiteral("sorat_game/mp3/sorat.mp3"), QStringLiteral("sorat_game/mp3/win.mp3")};
+    }
+    void cuePaths()
+    {
+        QFETCH(QString, game);
+        QFETCH(QStringList, cues);
+        Rig rig(game);
+        rig.open();
+        rig.run(68 * 2 + 5);
+        QStringList played = rig.fakes.cues.plays;
+        played.removeDuplicates();
+        played.sort();
+        cues.sort();
+        QCOMPARE(played, cues);
+    }
+
+    // Leaving between the read-back at 3 and the next 54, while another game publishes into the shared
+    // fields, and opening again: the new clock knows no read-back, so the other game's result stays.
+    void leavingForgetsTheReadBack()
+    {
+        Rig green(QStringLiteral("green"));
+        green.open();
+        green.runTo(51);
+        green.runTo(2); // read back at 3
+        const int stale = green.game->wheelResult();
+        green.game->cancelRoundTimer(); // Exit
+
+        auto golden = gameKind(QStringLiteral("golden")).make(green.fakes.services());
+        golden->startTimer();
+        golden->getDataFromSP();
+        // Golden may draw the same number once; its next draw never repeats it.
+        for (int i = 0; i < 16 + 68 && green.list(QStringLiteral("last_ten_data")).back() == stale; ++i)
+            green.run(1);
+        golden->cancelRoundTimer();
+        const std::vector<qint64> published = green.list(QStringLiteral("last_ten_data"));
+        QVERIFY(published.back() != stale);
+
+        green.open();
+        green.runTo(54);
+        green.run(7); // both reads at 54
+        QCOMPARE(green.list(QStringLiteral("last_ten_data")), published);
+        QCOMPARE(green.game->recentResults().constLast(), int(published.back()));
+    }
+
+    // A timer cue that cannot play at 54 ends its tick, but the account has been checked by then.
+    void theAccountCheckDoesNotWaitForTheSound_data() { addGameRows(); }
+    void theAccountCheckDoesNotWaitForTheSound()
+    {
+        QFETCH(QString, game);
+        Rig rig(game);
+        rig.updatePlayer({{QStringLiteral("soundStart"), 53}});
+        rig.fakes.cues.failing.insert(rig.game->rules().timerCue);
+        rig.open();
+        rig.runTo(51);
+        rig.updatePlayer({{QStringLiteral("status"), false}});
+        rig.runTo(55);
+        QVERIFY(!rig.fakes.exit.status);
+        rig.run(1);
+        QCOMPARE(rig.fakes.exit.status, std::optional<int>(0));
+        QVERIFY(!rig.game->running());
+    }
+
+    // Exit from a game and opening it again: the clock runs again and it publishes again.
+    void leavingAndReopeningPublishesAgain()
+    {
+        Rig rig(QStringLiteral("golden"));
+        rig.open();
+        rig.runTo(50);
+        QCOMPARE(resultRecords(rig).size(), size_t(1));
+        rig.game->cancelRoundTimer();
+        rig.run(30);
+        QCOMPARE(resultRecords(rig).size(), size_t(1));
+        rig.open();
+        rig.run(68);
+        QCOMPARE(resultRecords(rig).size(), size_t(2));
+        QCOMPARE(rig.list(QStringLiteral("last_ten_data")).back(), *rig.field(rig.player(), QStringLiteral("wheel_number")).toInteger());
+    }
+
     void aSwitchedOffAccountEndsTheProgram_data()
     {
         QTest::addColumn<QString>("game");

@@ -106,16 +106,23 @@ private:
 class FakeCuePlayer : public CuePlayer {
 public:
     explicit FakeCuePlayer(FakeCuePlayers &owner) : m_owner(owner) {}
+    ~FakeCuePlayer() override
+    {
+        if (!m_last.isEmpty())
+            m_owner.silenced.append(m_last);
+    }
     QCoro::Task<void> play(QString source) override
     {
         if (m_owner.failing.contains(source))
             throw CueError(QStringLiteral("Sound file not found: %1").arg(source));
         m_owner.plays.append(source);
+        m_last = source;
         co_return;
     }
 
 private:
     FakeCuePlayers &m_owner;
+    QString m_last;
 };
 
 } // namespace

@@ -48,6 +48,8 @@ public:
     QStringList plays;
     QSet<QString> failing;
     int created = 0;
+    // The last cue of each player destroyed after it played: a real player's sound stops there.
+    QStringList silenced;
 };
 
 } // namespace lakvora::audio
