@@ -51,8 +51,9 @@ private slots:
         QVERIFY2(app.exitStatus() == QProcess::NormalExit && app.exitCode() == 0, qPrintable(errors));
         for (const char *sign : {"Missing asset", "not shown", "qrc:", "TypeError", "ReferenceError"})
             QVERIFY2(!errors.contains(QLatin1String(sign)), qPrintable(errors));
-        const QStringList expected{QStringLiteral("splash"), QStringLiteral("login"), QStringLiteral("game-select"),
-                                   QStringLiteral("exit-dialog"), QStringLiteral("green-start"), QStringLiteral("green-round")};
+        QStringList expected{QStringLiteral("splash"), QStringLiteral("login"), QStringLiteral("game-select"), QStringLiteral("exit-dialog")};
+        for (const char *game : {"green", "golden", "roulette", "sorat"})
+            expected << QLatin1String(game) + QStringLiteral("-start") << QLatin1String(game) + QStringLiteral("-round");
         QStringList written = QDir(dir).entryList({QStringLiteral("*.png")}, QDir::Files, QDir::Name);
         for (const QString &name : expected) {
             const QString file = name + QStringLiteral(".png");
