@@ -51,7 +51,13 @@ int main(int argc, char *argv[])
     time::QtScheduler scheduler;
     time::SystemClock clock;
     prefs::SettingsPreferences preferences;
-    audio::MediaCuePlayers cues(assets);
+    QString loudnessError;
+    const std::optional<audio::Loudness> loudness = resolveLoudness(settings, preferences, preferences.fileName(), loudnessError);
+    if (!loudness) {
+        QTextStream(stderr) << "lakvora: " << loudnessError << '\n';
+        return 2;
+    }
+    audio::MediaCuePlayers cues(assets, *loudness);
     sys::StdoutConsole console;
     sys::QtProcessExit processExit;
     MyApp root({nullptr, &scheduler, &clock, &preferences, &cues, &console, &processExit}, assets);

@@ -61,6 +61,33 @@ QString StoreOptions::resolve(const QCommandLineParser &parser, const QProcessEn
     return {};
 }
 
+std::optional<audio::Loudness> resolveLoudness(const AppSettings &settings, const prefs::Preferences &preferences,
+                                               const QString &where, QString &error)
+{
+    audio::Loudness loudness;
+    if (settings.volume) {
+        loudness.volume = *settings.volume;
+    } else if (const std::optional<QString> stored = preferences.read(QStringLiteral("volume"))) {
+        bool ok = false;
+        const int level = stored->trimmed().toInt(&ok);
+        if (!ok || level < 0 || level > 100) {
+            error = QStringLiteral("\"volume\" in %1 must be a whole number from 0 to 100, not '%2'").arg(where, *stored);
+            return std::nullopt;
+        }
+        loudness.volume = level;
+    }
+    loudness.muted = settings.mute;
+    if (const std::optional<QString> stored = preferences.read(QStringLiteral("mute")); stored && !settings.mute) {
+        const QString value = stored->trimmed().toLower();
+        if (value != QLatin1String("true") && value != QLatin1String("false")) {
+            error = QStringLiteral("\"mute\" in %1 must be true or false, not '%2'").arg(where, *stored);
+            return std::nullopt;
+        }
+        loudness.muted = value == QLatin1String("true");
+    }
+    return loudness;
+}
+
 SettingsParse parseSettings(const QStringList &arguments, const QProcessEnvironment &environment, const QString &buildDefaultProject)
 {
     QCommandLineParser parser;
@@ -84,7 +111,10 @@ SettingsParse parseSettings(const QStringList &arguments, const QProcessEnvironm
                                      QStringLiteral("dir"));
     const QCommandLineOption size(QStringLiteral("size"), QStringLiteral("With --gallery: the window size, such as 1920x1080."),
                                   QStringLiteral("WxH"), QStringLiteral("1920x1080"));
-    parser.addOptions({assets, screen, windowed, preview, machine, set, gallery, size});
+    const QCommandLineOption volume(QStringLiteral("volume"), QStringLiteral("Loudness of the sound cues, 0 to 100 (default 100, or \"volume\" in the preferences file)."),
+                                    QStringLiteral("0-100"));
+    const QCommandLineOption mute(QStringLiteral("mute"), QStringLiteral("No sound cues (also \"mute=true\" in the preferences file)."));
+    parser.addOptions({assets, screen, windowed, preview, machine, set, gallery, size, volume, mute});
 
     if (!parser.parse(arguments))
         return failure(parser.errorText());
@@ -116,6 +146,14 @@ SettingsParse parseSettings(const QStringList &arguments, const QProcessEnvironm
             return failure(QStringLiteral("--screen must be a monitor number from 0, not '%1'").arg(parser.value(screen)));
     }
     s.windowed = parser.isSet(windowed);
+    if (parser.isSet(volume)) {
+        bool ok = false;
+        const int level = parser.value(volume).toInt(&ok);
+        if (!ok || level < 0 || level > 100)
+            return failure(QStringLiteral("--volume must be a whole number from 0 to 100, not '%1'").arg(parser.value(volume)));
+        s.volume = level;
+    }
+    s.mute = parser.isSet(mute);
     s.previewAnimation = parser.value(preview);
     s.previewMachine = parser.value(machine);
     if (!s.previewMachine.isEmpty() && s.previewAnimation.isEmpty())

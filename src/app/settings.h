@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/audio/cue_player.h"
+#include "platform/prefs/preferences.h"
 #include "platform/store/store_settings.h"
 
 #include <QCommandLineOption>
@@ -23,6 +25,9 @@ struct AppSettings {
     QString previewAnimation;
     QString previewMachine;
     QVariantMap previewInputs; // input name to value
+    // Cue loudness from the command line; unset: the preferences file's, else full.
+    std::optional<int> volume;
+    bool mute = false;
     // The screen gallery: a picture of every screen into this folder, at this size.
     QString galleryDir;
     QSize gallerySize{1920, 1080};
@@ -50,6 +55,11 @@ struct SettingsParse {
 // --project (else GOOGLE_CLOUD_PROJECT, else the build's default), --emulator-host (else
 // FIRESTORE_EMULATOR_HOST), --store, --store-path, --store-deadline, --assets, --screen, --windowed,
 // --help, --version. No project means the embedded store.
+// How loud the cues play: --volume, else "volume" of the preferences (`where` names their file), else 100;
+// muted by --mute or "mute" = true. A value out of range is refused: nothing, and `error` says why.
+std::optional<audio::Loudness> resolveLoudness(const AppSettings &settings, const prefs::Preferences &preferences,
+                                               const QString &where, QString &error);
+
 SettingsParse parseSettings(const QStringList &arguments, const QProcessEnvironment &environment,
                             const QString &buildDefaultProject = QStringLiteral(LAKVORA_DEFAULT_PROJECT));
 

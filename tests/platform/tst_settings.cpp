@@ -115,6 +115,76 @@ private slots:
         QVERIFY2(parsed.output.contains(message), qPrintable(parsed.output));
     }
 
+    // Option beats preference beats full; a value out of range is refused with a message naming its place.
+    void loudness_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("volume"); // the preference, or none
+        QTest::addColumn<QString>("mute");
+        QTest::addColumn<int>("expected"); // -1: refused
+        QTest::addColumn<bool>("muted");
+        QTest::addColumn<QString>("message");
+        const QString none;
+        QTest::newRow("neither") << QStringList() << none << none << 100 << false << none;
+        QTest::newRow("option") << QStringList{QStringLiteral("--volume=40")} << none << none << 40 << false << none;
+        QTest::newRow("preference") << QStringList() << QStringLiteral("25") << none << 25 << false << none;
+        QTest::newRow("both: the option") << QStringList{QStringLiteral("--volume"), QStringLiteral("0")} << QStringLiteral("80") << none << 0 << false << none;
+        QTest::newRow("option out of range, good preference") << QStringList{QStringLiteral("--volume=101")} << QStringLiteral("50") << none << -1 << false
+                                                           << QStringLiteral("--volume must be a whole number from 0 to 100, not '101'");
+        QTest::newRow("option not a number") << QStringList{QStringLiteral("--volume=loud")} << none << none << -1 << false
+                                             << QStringLiteral("--volume must be a whole number from 0 to 100, not 'loud'");
+        QTest::newRow("preference out of range") << QStringList() << QStringLiteral("-5") << none << -1 << false
+                                                 << QStringLiteral("\"volume\" in lakvora.conf must be a whole number from 0 to 100, not '-5'");
+        QTest::newRow("preference out of range, option given") << QStringList{QStringLiteral("--volume=70")} << QStringLiteral("500") << none << 70 << false << none;
+        QTest::newRow("mute option") << QStringList{QStringLiteral("--mute")} << none << none << 100 << true << none;
+        QTest::newRow("mute preference") << QStringList() << QStringLiteral("60") << QStringLiteral("true") << 60 << true << none;
+        QTest::newRow("mute preference off") << QStringList() << none << QStringLiteral("false") << 100 << false << none;
+        QTest::newRow("mute preference unreadable") << QStringList() << none << QStringLiteral("maybe") << -1 << false
+                                                    << QStringLiteral("\"mute\" in lakvora.conf must be true or false, not 'maybe'");
+    }
+    void loudness()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QString, volume);
+        QFETCH(QString, mute);
+        QFETCH(int, expected);
+        QFETCH(bool, muted);
+        QFETCH(QString, message);
+        const SettingsParse parsed = parseSettings(QStringList{QStringLiteral("lakvora")} + args, {}, {});
+        if (!parsed.settings) {
+            QCOMPARE(expected, -1);
+            QVERIFY2(parsed.output.contains(message), qPrintable(parsed.output));
+            QCOMPARE(parsed.exitCode, 2);
+            return;
+        }
+        prefs::MemoryPreferences preferences;
+        if (!volume.isNull())
+            preferences.write(QStringLiteral("volume"), volume);
+        if (!mute.isNull())
+            preferences.write(QStringLiteral("mute"), mute);
+        QString error;
+        const std::optional<audio::Loudness> loudness = resolveLoudness(*parsed.settings, preferences, QStringLiteral("lakvora.conf"), error);
+        if (expected < 0) {
+            QVERIFY(!loudness);
+            QCOMPARE(error, message);
+            return;
+        }
+        QVERIFY2(loudness, qPrintable(error));
+        QCOMPARE(loudness->volume, expected);
+        QCOMPARE(loudness->muted, muted);
+
+        // Every cue player made afterwards plays at that level.
+        audio::MediaCuePlayers players(QStringLiteral("/nonexistent"), *loudness);
+        const double level = players.create()->level();
+        if (muted || expected == 0)
+            QCOMPARE(level, 0.0);
+        else if (expected == 100)
+            QCOMPARE(level, 1.0);
+        else
+            QVERIFY(level > 0 && level < double(expected) / 100);
+        QCOMPARE(players.create()->level(), level);
+    }
+
     void helpAndVersion()
     {
         const SettingsParse help = parseSettings({QStringLiteral("lakvora"), QStringLiteral("--help")}, {}, {});

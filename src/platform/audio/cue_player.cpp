@@ -1,5 +1,6 @@
 #include "cue_player.h"
 
+#include <QAudio>
 #include <QAudioOutput>
 #include <QCoro/QCoroFuture>
 #include <QDir>
@@ -22,10 +23,16 @@ constexpr auto startLimit = std::chrono::seconds(5);
 
 class MediaCuePlayer : public CuePlayer {
 public:
-    explicit MediaCuePlayer(const QString &assetRoot) : m_assets(QDir(assetRoot).filePath(QStringLiteral("assets")))
+    MediaCuePlayer(const QString &assetRoot, Loudness loudness) : m_assets(QDir(assetRoot).filePath(QStringLiteral("assets")))
     {
+        // The operator's 0 to 100 is heard as even steps; the output takes a linear factor.
+        m_output.setVolume(float(QAudio::convertVolume(std::clamp(loudness.volume, 0, 100) / 100.0, QAudio::LogarithmicVolumeScale,
+                                                       QAudio::LinearVolumeScale)));
+        m_output.setMuted(loudness.muted);
         m_player.setAudioOutput(&m_output);
     }
+
+    double level() const override { return m_output.isMuted() ? 0.0 : m_output.volume(); }
 
     QCoro::Task<void> play(QString source) override
     {
@@ -127,11 +134,11 @@ private:
 
 } // namespace
 
-MediaCuePlayers::MediaCuePlayers(QString assetRoot) : m_assetRoot(std::move(assetRoot)) {}
+MediaCuePlayers::MediaCuePlayers(QString assetRoot, Loudness loudness) : m_assetRoot(std::move(assetRoot)), m_loudness(loudness) {}
 
 std::shared_ptr<CuePlayer> MediaCuePlayers::create()
 {
-    return std::make_shared<MediaCuePlayer>(m_assetRoot);
+    return std::make_shared<MediaCuePlayer>(m_assetRoot, m_loudness);
 }
 
 std::shared_ptr<CuePlayer> FakeCuePlayers::create()

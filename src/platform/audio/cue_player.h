@@ -23,6 +23,14 @@ class CuePlayer {
 public:
     virtual ~CuePlayer() = default;
     virtual QCoro::Task<void> play(QString source) = 0;
+    // The level the player's sound goes out at: 0 silent to 1 full (muted counts as 0).
+    virtual double level() const { return 1.0; }
+};
+
+// How loud every cue plays, as the kiosk's operator set it: 0 to 100 on a scale that sounds even, or muted.
+struct Loudness {
+    int volume = 100;
+    bool muted = false;
 };
 
 class CuePlayers {
@@ -34,11 +42,12 @@ public:
 // Qt Multimedia on GStreamer, reading from <asset root>/assets/.
 class MediaCuePlayers : public CuePlayers {
 public:
-    explicit MediaCuePlayers(QString assetRoot);
+    explicit MediaCuePlayers(QString assetRoot, Loudness loudness = {});
     std::shared_ptr<CuePlayer> create() override;
 
 private:
     QString m_assetRoot;
+    Loudness m_loudness;
 };
 
 // Records every play; a source listed in `failing` fails as a missing file would.
