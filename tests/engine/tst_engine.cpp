@@ -522,6 +522,27 @@ private slots:
         QVERIFY(!rig.game->running());
     }
 
+    // Ticks delivered 7 ms late all day long: the restart keeps the one-second grid, so an hour of play is
+    // 52.94 cycles to the millisecond (a restart timed from its late tick would lose 7 ms every cycle).
+    void theRoundClockDoesNotDrift_data() { addGameRows(); }
+    void theRoundClockDoesNotDrift()
+    {
+        QFETCH(QString, game);
+        Rig rig(game);
+        rig.fakes.scheduler.setLateness(7ms);
+        rig.game->startTimer();
+        // A new object's first restart comes at 5 (roulette 4) + 1 + 68 seconds: 0, the wrap, the pass down
+        // to the draw at 51 and on round to 53.
+        const std::chrono::milliseconds first = std::chrono::seconds(rig.game->countdown() + 1 + 60 - 53 + 61);
+        for (int cycle : {0, 1, 52}) {
+            const std::chrono::milliseconds restart = first + cycle * 68s + 7ms;
+            rig.fakes.scheduler.advance(restart - 1ms - rig.fakes.scheduler.elapsed());
+            QCOMPARE(rig.game->countdown(), 54);
+            rig.fakes.scheduler.advance(1ms);
+            QCOMPARE(rig.game->countdown(), 60);
+        }
+    }
+
     // Exit from a game and opening it again: the clock runs again and it publishes again.
     void leavingAndReopeningPublishesAgain()
     {

@@ -46,6 +46,44 @@ private slots:
         QCOMPARE(s.activeTimers(), 1);
     }
 
+    // On a busy machine every callback runs late; a clock that restarts itself from its late tick still
+    // keeps its one-second grid, and so does a one-shot started there: lateness is absorbed, never added.
+    void lateTicksKeepTheGrid()
+    {
+        ManualScheduler s;
+        s.setLateness(7ms);
+        QList<qint64> ticks, delayed;
+        Scheduler::TimerId timer = 0;
+        std::function<void()> tick;
+        tick = [&] {
+            ticks << s.elapsed().count();
+            if (ticks.size() % 68 == 0) {
+                s.cancel(timer);
+                timer = s.periodic(1000ms, tick);
+                s.once(1000ms, [&] { delayed << s.elapsed().count(); });
+            }
+        };
+        timer = s.periodic(1000ms, tick);
+        s.advance(3600s + 100ms);
+        QCOMPARE(ticks.size(), 3600);
+        for (int i = 0; i < ticks.size(); ++i)
+            QCOMPARE(ticks[i], (i + 1) * 1000 + 7);
+        QCOMPARE(delayed.size(), 52);
+        QCOMPARE(delayed.first(), 69 * 1000 + 7);
+    }
+
+    // A timer started outside any callback counts from now, late or not.
+    void timersStartedOutsideCallbacksCountFromNow()
+    {
+        ManualScheduler s;
+        s.setLateness(7ms);
+        s.advance(500ms);
+        QList<qint64> fired;
+        s.once(1000ms, [&] { fired << s.elapsed().count(); });
+        s.advance(2000ms);
+        QCOMPARE(fired, QList<qint64>{1507});
+    }
+
     void oneShotsStartedByCallbacksFireInTheSameAdvance()
     {
         ManualScheduler s;

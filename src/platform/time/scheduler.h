@@ -6,10 +6,15 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 
 namespace lakvora::time {
 
 // Periodic and one-shot timers. Production runs them on QTimer; tests on ManualScheduler's virtual time.
+// A timer started from a timer's callback counts from the moment that callback was due, not from when it
+// ran: a clock that restarts itself from its own late tick keeps its grid, and lateness is never added up.
+// A periodic timer keeps its grid too, unless a callback comes a whole period late (a stopped machine),
+// when it starts a new grid rather than firing the missed ones in a rush.
 class Scheduler {
 public:
     using TimerId = quint64;
@@ -38,6 +43,9 @@ public:
 
 private:
     struct Timers;
+    TimerId add(std::chrono::milliseconds delay, std::chrono::milliseconds period, std::function<void()> callback);
+    void arm(TimerId id);
+    void fire(TimerId id);
     std::unique_ptr<Timers> m_timers;
 };
 
@@ -60,6 +68,8 @@ public:
     void advance(std::chrono::milliseconds by);
     std::chrono::milliseconds elapsed() const { return m_elapsed; }
     int activeTimers() const { return int(m_timers.size()); }
+    // Every callback from now on runs this long after it was due, as on a busy machine.
+    void setLateness(std::chrono::milliseconds lateness) { m_lateness = lateness; }
 
 private:
     struct Timer {
@@ -71,6 +81,9 @@ private:
 
     QDateTime m_start;
     std::chrono::milliseconds m_elapsed{0};
+    std::chrono::milliseconds m_lateness{0};
+    // The due time of the callback that runs, which timers started by it count from.
+    std::optional<std::chrono::milliseconds> m_running;
     TimerId m_next = 1;
     std::map<TimerId, Timer> m_timers;
 };
