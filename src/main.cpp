@@ -73,6 +73,8 @@ int main(int argc, char *argv[])
         return preview.rootObjects().isEmpty() ? 1 : app.exec();
     }
 
+    startup::chooseRenderer(settings.renderer);
+
     // Steps 2 and 3: the window, full screen before anything is drawn; if either fails, nothing else starts.
     QQmlApplicationEngine engine;
     QQuickWindow *window = startup::loadWindow(engine);

@@ -114,7 +114,10 @@ SettingsParse parseSettings(const QStringList &arguments, const QProcessEnvironm
     const QCommandLineOption volume(QStringLiteral("volume"), QStringLiteral("Loudness of the sound cues, 0 to 100 (default 100, or \"volume\" in the preferences file)."),
                                     QStringLiteral("0-100"));
     const QCommandLineOption mute(QStringLiteral("mute"), QStringLiteral("No sound cues (also \"mute=true\" in the preferences file)."));
-    parser.addOptions({assets, screen, windowed, preview, machine, set, gallery, size, volume, mute});
+    const QCommandLineOption renderer(QStringLiteral("renderer"),
+                                      QStringLiteral("Scene-graph renderer: auto (software when OpenGL is drawn by the processor), software or opengl."),
+                                      QStringLiteral("kind"), QStringLiteral("auto"));
+    parser.addOptions({assets, screen, windowed, preview, machine, set, gallery, size, volume, mute, renderer});
 
     if (!parser.parse(arguments))
         return failure(parser.errorText());
@@ -154,6 +157,9 @@ SettingsParse parseSettings(const QStringList &arguments, const QProcessEnvironm
         s.volume = level;
     }
     s.mute = parser.isSet(mute);
+    s.renderer = parser.value(renderer);
+    if (!QStringList{QStringLiteral("auto"), QStringLiteral("software"), QStringLiteral("opengl")}.contains(s.renderer))
+        return failure(QStringLiteral("--renderer must be auto, software or opengl, not '%1'").arg(s.renderer));
     s.previewAnimation = parser.value(preview);
     s.previewMachine = parser.value(machine);
     if (!s.previewMachine.isEmpty() && s.previewAnimation.isEmpty())

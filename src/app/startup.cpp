@@ -11,6 +11,9 @@
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
 #include <QScreen>
 
 Q_LOGGING_CATEGORY(lcStartup, "lakvora.startup")
@@ -72,6 +75,34 @@ QStringList loadFonts(const QString &assetRoot)
             QFont::insertSubstitution(it.key(), families.constFirst());
     }
     return failed;
+}
+
+namespace {
+bool openGlIsSoftware()
+{
+    QOffscreenSurface surface;
+    surface.create();
+    QOpenGLContext context;
+    if (!context.create() || !context.makeCurrent(&surface))
+        return false; // no OpenGL at all: Qt Quick finds its own way
+    const QString renderer = QString::fromLatin1(reinterpret_cast<const char *>(context.functions()->glGetString(GL_RENDERER))).toLower();
+    context.doneCurrent();
+    qCDebug(lcStartup).noquote() << "OpenGL renderer:" << renderer;
+    return renderer.contains(QLatin1String("llvmpipe")) || renderer.contains(QLatin1String("softpipe"))
+        || renderer.contains(QLatin1String("software")) || renderer.contains(QLatin1String("swr"));
+}
+} // namespace
+
+QString chooseRenderer(const QString &choice)
+{
+    if (choice == QLatin1String("software") || (choice == QLatin1String("auto") && !qEnvironmentVariableIsSet("QT_QUICK_BACKEND")
+                                                 && QGuiApplication::platformName() == QLatin1String("xcb") && openGlIsSoftware())) {
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+        return QStringLiteral("software");
+    }
+    if (choice == QLatin1String("opengl"))
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
+    return choice == QLatin1String("auto") ? QStringLiteral("default") : choice;
 }
 
 QString assetRoot(const QString &given)

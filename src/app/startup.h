@@ -22,6 +22,12 @@ bool enterFullScreen(QQuickWindow &window, int screenIndex, bool windowed, QStri
 // names the screens use. Returns the families it could not load.
 QStringList loadFonts(const QString &assetRoot);
 
+// Chooses the scene-graph renderer before any window exists: "software", "opengl", or "auto", which takes
+// the software renderer when OpenGL itself is drawn by the processor (Mesa's llvmpipe and the like): it
+// repaints only what changed, where software OpenGL repaints the whole window every frame. A
+// QT_QUICK_BACKEND in the environment wins over "auto". Returns the renderer chosen.
+QString chooseRenderer(const QString &choice);
+
 // The folder holding assets/: the given one, else the pack installed beside the program, else the build's.
 QString assetRoot(const QString &given);
 

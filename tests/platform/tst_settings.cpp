@@ -100,6 +100,7 @@ private slots:
         QTest::newRow("set without machine") << QStringList{QStringLiteral("--preview-animation=a.riv"), QStringLiteral("--set=num=1")} << QStringLiteral("--set needs --state-machine");
         QTest::newRow("set without number") << QStringList{QStringLiteral("--preview-animation=a.riv"), QStringLiteral("--state-machine=w"), QStringLiteral("--set=num")}
                                             << QStringLiteral("--set must be INPUT=NUMBER");
+        QTest::newRow("unknown renderer") << QStringList{QStringLiteral("--renderer=vulkan")} << QStringLiteral("--renderer must be auto, software or opengl, not 'vulkan'");
         QTest::newRow("size without gallery") << QStringList{QStringLiteral("--size=800x600")} << QStringLiteral("--size needs --gallery");
         QTest::newRow("size not WxH") << QStringList{QStringLiteral("--gallery=g"), QStringLiteral("--size=800")} << QStringLiteral("--size must be WIDTHxHEIGHT");
         QTest::newRow("size too small") << QStringList{QStringLiteral("--gallery=g"), QStringLiteral("--size=99x600")} << QStringLiteral("--size must be WIDTHxHEIGHT");

@@ -178,7 +178,7 @@ private slots:
         QVERIFY(!s.game->angleInput());
         s.run(6);
         QCOMPARE(s.w.text("countdown"), QStringLiteral("00:59"));
-        QVERIFY(!s.w.item("wheel")->property("running").toBool());
+        QTRY_VERIFY(!s.w.item("wheel")->property("running").toBool()); // nothing in the file moves by itself
     }
 
     void taps()

@@ -1,5 +1,7 @@
 #include "animation_view.h"
 
+#include <QTimer>
+
 #include <QAbstractAnimation>
 #include <QDir>
 #include <QFile>
@@ -41,18 +43,31 @@ Load loadFile(const QString &source, const QString &root, double pictureScale)
 
 } // namespace
 
-// Frames come from Qt's animation timer, which Qt Quick paces with the display.
-class AnimationView::Ticker : public QAbstractAnimation {
+// Frames come from a timer of their own, not from Qt's animation driver: a running animation of the driver
+// makes the window render every frame of the display, whole, even when nothing here has moved. A motion of
+// a state machine gets 60 frames a second; a decorative loop, whose motion is slow, 25.
+class AnimationView::Ticker : public QTimer {
 public:
-    explicit Ticker(AnimationView *view) : m_view(view) {}
-    int duration() const override { return -1; }
-
-protected:
-    void updateCurrentTime(int) override { m_view->frame(); }
-    void updateState(State newState, State oldState) override
+    explicit Ticker(AnimationView *view) : m_view(view)
     {
-        if ((newState == Running) != (oldState == Running))
-            emit m_view->runningChanged();
+        setTimerType(Qt::PreciseTimer);
+        connect(this, &QTimer::timeout, view, [view] { view->frame(); });
+    }
+    bool running() const { return isActive(); }
+    void run(bool smooth)
+    {
+        setInterval(smooth ? 16 : 40);
+        if (isActive())
+            return;
+        QTimer::start();
+        emit m_view->runningChanged();
+    }
+    void halt()
+    {
+        if (!isActive())
+            return;
+        QTimer::stop();
+        emit m_view->runningChanged();
     }
 
 private:
@@ -104,7 +119,7 @@ AnimationView::AnimationView(QQuickItem *parent) : QQuickItem(parent), m_ticker(
 
 AnimationView::~AnimationView()
 {
-    m_ticker->stop();
+    m_ticker->halt();
 }
 
 void AnimationView::setAssetRoot(const QString &root)
@@ -151,7 +166,7 @@ void AnimationView::componentComplete()
 void AnimationView::load()
 {
     const int generation = ++m_generation;
-    m_ticker->stop();
+    m_ticker->halt();
     m_controller = nullptr;
     disconnect(m_inputs);
     m_runtime.reset();
@@ -209,7 +224,7 @@ void AnimationView::attachMachine(int machine, StateMachineController *controlle
 
 bool AnimationView::running() const
 {
-    return m_ticker->state() == QAbstractAnimation::Running;
+    return m_ticker->running();
 }
 
 void AnimationView::wake()
@@ -217,20 +232,20 @@ void AnimationView::wake()
     m_moving = true;
     update();
     // Endless motion only while someone can see it.
-    if (isVisible() && window() && m_ticker->state() != QAbstractAnimation::Running)
-        m_ticker->start();
+    if (isVisible() && window())
+        m_ticker->run(m_controller != nullptr);
 }
 
 void AnimationView::frame()
 {
     if (!m_runtime || !isVisible()) {
-        m_ticker->stop();
+        m_ticker->halt();
         return;
     }
     m_moving = m_runtime->advance(now() + g_lookAhead);
     update();
     if (!m_moving)
-        m_ticker->stop();
+        m_ticker->halt();
 }
 
 void AnimationView::itemChange(ItemChange change, const ItemChangeData &value)
@@ -240,7 +255,7 @@ void AnimationView::itemChange(ItemChange change, const ItemChangeData &value)
         if (isVisible() && window() && m_runtime)
             wake();
         else
-            m_ticker->stop();
+            m_ticker->halt();
     }
 }
 
