@@ -192,19 +192,7 @@ private slots:
     {
         GoldenScreen s(QSize(1280, 800));
         s.ready();
-        const QStringList before = s.rig.timeline.entries;
-        tapAllBut(s.w, layout(1280, 800, false), QStringLiteral("exitPlate"));
-        settle();
-        QCOMPARE(s.rig.timeline.entries, before);
-        QVERIFY(s.game->running());
-        for (int i = 0; i < 2; ++i) {
-            s.w.tap("exitPlate");
-            QObject *dialog = nullptr;
-            QTRY_VERIFY((dialog = s.w.openDialog("exitDialog")));
-            QMetaObject::invokeMethod(dialog, "close");
-            QTRY_VERIFY(!s.w.window->findChild<QObject *>(QStringLiteral("exitDialog")));
-        }
-        QCOMPARE(s.rig.moves, QStringList{QStringLiteral("GoldenGame")});
+        s.onlyControlActs(layout(1280, 800, false), "exitPlate");
     }
 
     // Leaving and opening the game again: the clock runs again and the new screen follows it.
@@ -272,12 +260,5 @@ private slots:
     }
 };
 
-int main(int argc, char *argv[])
-{
-    QGuiApplication app(argc, argv);
-    QQuickStyle::setStyle(QStringLiteral("Material"));
-    startup::loadFonts(QStringLiteral(LAKVORA_ASSET_ROOT));
-    GoldenScreenTest test;
-    return QTest::qExec(&test, argc, argv);
-}
+LAKVORA_SCREEN_TEST_MAIN(GoldenScreenTest)
 #include "tst_golden_screen.moc"

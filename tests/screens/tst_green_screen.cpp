@@ -271,23 +271,7 @@ private slots:
     {
         GreenScreen s(QSize(1280, 800));
         s.ready();
-        const QStringList before = s.rig.timeline.entries;
-        const int countdown = s.game->countdown();
-        tapAllBut(s.w, layout(1280, 800), QStringLiteral("closeButton"));
-        settle();
-        QCOMPARE(s.rig.timeline.entries, before);
-        QCOMPARE(s.rig.moves, QStringList{QStringLiteral("MainPage")});
-        QCOMPARE(s.game->countdown(), countdown);
-        QVERIFY(s.game->running());
-
-        for (int i = 0; i < 2; ++i) {
-            s.w.tap("closeButton");
-            QObject *dialog = nullptr;
-            QTRY_VERIFY((dialog = s.w.openDialog("exitDialog")));
-            QMetaObject::invokeMethod(dialog, "close");
-            QTRY_VERIFY(!s.w.window->findChild<QObject *>(QStringLiteral("exitDialog")));
-        }
-        QCOMPARE(s.rig.moves, QStringList{QStringLiteral("MainPage")});
+        s.onlyControlActs(layout(1280, 800), "closeButton");
     }
 
     // Leaving by the dialog's Exit and opening the game again runs the opening steps again.
@@ -363,11 +347,5 @@ private slots:
     }
 };
 
-int main(int argc, char *argv[])
-{
-    QGuiApplication app(argc, argv);
-    QQuickStyle::setStyle(QStringLiteral("Material"));
-    GreenScreenTest test;
-    return QTest::qExec(&test, argc, argv);
-}
+LAKVORA_SCREEN_TEST_MAIN(GreenScreenTest)
 #include "tst_green_screen.moc"

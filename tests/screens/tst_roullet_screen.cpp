@@ -185,22 +185,9 @@ private slots:
     {
         RoulletScreen s(QSize(1280, 800));
         s.ready();
-        const QStringList before = s.rig.timeline.entries;
-        tapAllBut(s.w, layout(1280, 800), QStringLiteral("exitButton"));
-        settle();
-        QCOMPARE(s.rig.timeline.entries, before);
-        QCOMPARE(s.rig.moves, QStringList{QStringLiteral("RoulletGame")});
-        s.w.tap("exitButton");
-        QTRY_VERIFY(s.w.openDialog("exitDialog"));
+        s.onlyControlActs(layout(1280, 800), "exitButton");
     }
 };
 
-int main(int argc, char *argv[])
-{
-    QGuiApplication app(argc, argv);
-    QQuickStyle::setStyle(QStringLiteral("Material"));
-    startup::loadFonts(QStringLiteral(LAKVORA_ASSET_ROOT));
-    RoulletScreenTest test;
-    return QTest::qExec(&test, argc, argv);
-}
+LAKVORA_SCREEN_TEST_MAIN(RoulletScreenTest)
 #include "tst_roullet_screen.moc"

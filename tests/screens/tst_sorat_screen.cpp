@@ -281,22 +281,9 @@ private slots:
     {
         SoratScreen s(QSize(1280, 800));
         s.ready();
-        const QStringList before = s.rig.timeline.entries;
-        tapAllBut(s.w, layout(s.w, 1280, 800), QStringLiteral("closeButton"));
-        settle();
-        QCOMPARE(s.rig.timeline.entries, before);
-        QCOMPARE(s.rig.moves, QStringList{QStringLiteral("SoratGame")});
-        s.w.tap("closeButton");
-        QTRY_VERIFY(s.w.openDialog("exitDialog"));
+        s.onlyControlActs(layout(s.w, 1280, 800), "closeButton");
     }
 };
 
-int main(int argc, char *argv[])
-{
-    QGuiApplication app(argc, argv);
-    QQuickStyle::setStyle(QStringLiteral("Material"));
-    startup::loadFonts(QStringLiteral(LAKVORA_ASSET_ROOT));
-    SoratScreenTest test;
-    return QTest::qExec(&test, argc, argv);
-}
+LAKVORA_SCREEN_TEST_MAIN(SoratScreenTest)
 #include "tst_sorat_screen.moc"

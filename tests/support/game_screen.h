@@ -9,6 +9,8 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QQuickStyle>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -19,6 +21,17 @@ namespace lakvora::test {
 
 // An element's name with the rectangle the layout gives it.
 using LayoutTable = QList<std::pair<QString, QRectF>>;
+
+// Taps every element of the table but `control`: none may open the exit dialog or move the screen.
+inline void tapAllBut(const ScreenWindow &w, const LayoutTable &table, const QString &control)
+{
+    for (const auto &[name, rect] : table) {
+        if (name == control)
+            continue;
+        w.tap(name);
+        QVERIFY2(!w.openDialog("exitDialog"), qPrintable(name));
+    }
+}
 
 template<typename Provider>
 struct GameScreen {
@@ -47,6 +60,28 @@ struct GameScreen {
         }
         w.frame();
     }
+    // Taps every element of the table: none but `control` does anything, and it opens the exit dialog every
+    // time.
+    void onlyControlActs(const LayoutTable &table, const char *control)
+    {
+        const QStringList before = rig.timeline.entries;
+        const QStringList moves = rig.moves;
+        const int countdown = game->countdown();
+        tapAllBut(w, table, QLatin1String(control));
+        settle();
+        QCOMPARE(rig.timeline.entries, before);
+        QCOMPARE(rig.moves, moves);
+        QCOMPARE(game->countdown(), countdown);
+        QVERIFY(game->running());
+        for (int i = 0; i < 2; ++i) {
+            w.tap(control);
+            QObject *dialog = nullptr;
+            QTRY_VERIFY((dialog = w.openDialog("exitDialog")));
+            QMetaObject::invokeMethod(dialog, "close");
+            QTRY_VERIFY(!w.window->findChild<QObject *>(QStringLiteral("exitDialog")));
+        }
+        QCOMPARE(rig.moves, moves);
+    }
     // Opens the exit dialog from the screen's control and leaves the game by its Exit.
     void leave(const char *control)
     {
@@ -71,16 +106,6 @@ inline void checkLayout(const ScreenWindow &w, const LayoutTable &table)
     }
 }
 
-// Taps every element of the table but `control`: none may open the exit dialog or move the screen.
-inline void tapAllBut(const ScreenWindow &w, const LayoutTable &table, const QString &control)
-{
-    for (const auto &[name, rect] : table) {
-        if (name == control)
-            continue;
-        w.tap(name);
-        QVERIFY2(!w.openDialog("exitDialog"), qPrintable(name));
-    }
-}
 
 // An animation file of the pack with a state machine or a number input renamed (and what refers to it),
 // so that a screen cannot find it under its own name.
@@ -136,3 +161,14 @@ inline QStringList cells(const char *text)
 }
 
 } // namespace lakvora::test
+
+// A screen suite's main: the style and the fonts of the program, then the tests.
+#define LAKVORA_SCREEN_TEST_MAIN(TestClass)                                                                            \
+    int main(int argc, char *argv[])                                                                                    \
+    {                                                                                                                   \
+        QGuiApplication app(argc, argv);                                                                                \
+        QQuickStyle::setStyle(QStringLiteral("Material"));                                                              \
+        lakvora::startup::loadFonts(QStringLiteral(LAKVORA_ASSET_ROOT));                                               \
+        TestClass test;                                                                                                 \
+        return QTest::qExec(&test, argc, argv);                                                                         \
+    }
