@@ -243,27 +243,11 @@ private slots:
         QFETCH(QVariantList, multipliers);
         QFETCH(QStringList, numbers);
         QFETCH(QStringList, labels);
-        QQmlEngine engine;
-        startup::prepareEngine(engine);
-        QQmlComponent component(&engine);
-        component.setData("import QtQuick\nimport Lakvora.Green\nItem { width: 1000; height: 500\n"
-                          "property alias strip: strip\nLastTenData { id: strip; w: 1000; h: 500; results: []; multipliers: [] } }",
-                          QUrl(QStringLiteral("qrc:/test/Strip.qml")));
-        std::unique_ptr<QObject> root(component.create());
-        QVERIFY2(root, qPrintable(component.errorString()));
-        auto *strip = root->property("strip").value<QQuickItem *>();
-        strip->setProperty("results", results);
-        strip->setProperty("multipliers", multipliers);
-        QStringList shownNumbers, shownLabels;
-        for (int i = 0; i < 10; ++i) {
-            const auto *number = ScreenWindow::find(strip, QStringLiteral("number%1").arg(i));
-            const auto *label = ScreenWindow::find(strip, QStringLiteral("multiplier%1").arg(i));
-            QVERIFY(number && label);
-            shownNumbers.append(number->property("text").toString());
-            shownLabels.append(label->property("text").toString());
-        }
-        QCOMPARE(shownNumbers, numbers);
-        QCOMPARE(shownLabels, labels);
+        const Part strip("Lakvora.Green", "LastTenData { w: 1000; h: 500; results: []; multipliers: [] }");
+        strip.root->setProperty("results", results);
+        strip.root->setProperty("multipliers", multipliers);
+        QCOMPARE(strip.row(QStringLiteral("number")), numbers);
+        QCOMPARE(strip.row(QStringLiteral("multiplier")), labels);
     }
 
     // Every element but the close button ignores taps; the close button opens the exit dialog each time.

@@ -164,20 +164,9 @@ private slots:
     {
         QFETCH(QVariantList, results);
         QFETCH(QStringList, shown);
-        QQmlEngine engine;
-        startup::prepareEngine(engine);
-        QQmlComponent component(&engine);
-        component.setData("import QtQuick\nimport Lakvora.Sorat\nItem { width: 1000; height: 500\n"
-                          "property alias strip: strip\nLasttenData { id: strip; w: 1000; h: 500; results: [] } }",
-                          QUrl(QStringLiteral("qrc:/test/Strip.qml")));
-        std::unique_ptr<QObject> root(component.create());
-        QVERIFY2(root, qPrintable(component.errorString()));
-        auto *strip = root->property("strip").value<QQuickItem *>();
-        strip->setProperty("results", results);
-        QStringList actual;
-        for (int k = 0; k < 10; ++k)
-            actual.append(ScreenWindow::find(strip, QStringLiteral("picture%1").arg(k))->property("source").toString());
-        QCOMPARE(actual, shown);
+        const Part strip("Lakvora.Sorat", "LasttenData { w: 1000; h: 500; results: [] }");
+        strip.root->setProperty("results", results);
+        QCOMPARE(strip.row(QStringLiteral("picture"), "source"), shown);
     }
 
     // Before the first read, the starting list; the new result enters at the right at the read at 54.

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QQmlComponent>
 #include <QQuickStyle>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -153,6 +154,31 @@ inline void linkPack(const QDir &root)
         QFile::link(file, root.filePath(relative));
     }
 }
+
+// One part of a screen by itself, made from its module, for a table of the inputs it is given.
+struct Part {
+    Part(const char *module, const char *declaration)
+    {
+        startup::prepareEngine(engine);
+        QQmlComponent component(&engine);
+        component.setData(QByteArray("import QtQuick\nimport ") + module + '\n' + declaration, QUrl(QStringLiteral("qrc:/test/Part.qml")));
+        root.reset(qobject_cast<QQuickItem *>(component.create()));
+        if (!root)
+            qFatal("%s", qPrintable(component.errorString()));
+    }
+    QQuickItem *item(const QString &name) const { return ScreenWindow::find(root.get(), name); }
+    // The texts of the items name0 to name9, or another property of theirs.
+    QStringList row(const QString &name, const char *property = "text") const
+    {
+        QStringList out;
+        for (int i = 0; i < 10; ++i)
+            out.append(item(name + QString::number(i))->property(property).toString());
+        return out;
+    }
+
+    QQmlEngine engine;
+    std::unique_ptr<QQuickItem> root;
+};
 
 // "3,7,,1" as a list of texts, empty ones kept.
 inline QStringList cells(const char *text)
