@@ -1,31 +1,49 @@
-// Store benchmark: sequential gets and single-write commits through our store API against one local
-// emulator, the official Node client against the same emulator, and the embedded store alone.
+// Store benchmark against one local emulator: sequential gets and single-write commits through our store
+// API, through a bare gRPC stub making the same requests on the calling thread (the floor), and through the
+// official Node client, interleaved in batches so that all three meet the same emulator and the same
+// machine load; then the embedded store alone.
+//   bench_store [BATCH] [ROUNDS]   (default 100 operations a batch, 5 rounds of each kind and client)
 #include "auth/string.h"
 #include "platform/store/document_store.h"
+#include "platform/store/firestore/conversion.h"
 #include "platform/store/firestore/firestore_backend.h"
 #include "platform/store/local/local_backend.h"
 #include "support/emulator.h"
 #include "support/task.h"
 
+#include "google/firestore/v1/firestore.grpc.pb.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTextStream>
+
+#include <grpcpp/grpcpp.h>
 
 #include <algorithm>
 #include <ctime>
 
 using namespace lakvora;
 using namespace lakvora::store;
+namespace fs = google::firestore::v1;
 
 namespace {
 
-struct Figures {
-    double medianUs = 0;
-    double wallUs = 0;
-    double cpuUsPerOp = 0;
+// Per-operation times and the client CPU they cost, gathered over the batches of one client.
+struct Sample {
+    std::vector<double> times; // microseconds
+    double cpuUs = 0;
+    double median() const
+    {
+        std::vector<double> sorted = times;
+        std::nth_element(sorted.begin(), sorted.begin() + sorted.size() / 2, sorted.end());
+        return sorted[sorted.size() / 2];
+    }
+    double cpuPerOp() const { return cpuUs / double(times.size()); }
 };
 
 double cpuNowUs()
@@ -36,50 +54,118 @@ double cpuNowUs()
 }
 
 template<typename Op>
-Figures measure(int count, Op op)
+void measure(Sample &sample, int count, Op op)
 {
-    std::vector<double> times;
-    times.reserve(count);
     const double cpu0 = cpuNowUs();
-    QElapsedTimer wall;
-    wall.start();
     for (int i = 0; i < count; ++i) {
         QElapsedTimer one;
         one.start();
         op(i);
-        times.push_back(one.nsecsElapsed() / 1e3);
+        sample.times.push_back(one.nsecsElapsed() / 1e3);
     }
-    Figures f;
-    f.wallUs = wall.nsecsElapsed() / 1e3;
-    f.cpuUsPerOp = (cpuNowUs() - cpu0) / count;
-    std::nth_element(times.begin(), times.begin() + count / 2, times.end());
-    f.medianUs = times[count / 2];
-    return f;
+    sample.cpuUs += cpuNowUs() - cpu0;
 }
 
-std::pair<Figures, Figures> runOurs(DocumentStore &store, int count)
-{
-    const DocumentRef doc = playerCollection().doc(QStringLiteral("bench-cpp"));
-    test::await(store.set(doc, {{QStringLiteral("wheel_number"), 1}, {QStringLiteral("last_ten_data"), integerArray({1, 2, 3, 4, 5, 6, 7, 8, 9, 0})}}));
-    test::await(store.get(doc));
-    const Figures get = measure(count, [&](int) { test::await(store.get(doc)); });
-    const Figures commit = measure(count, [&](int i) { test::await(store.update(doc, {{QStringLiteral("wheel_number"), i % 10}})); });
-    return {get, commit};
-}
+// The same requests as our backend, with its headers, made by a blocking stub on this thread.
+class RawStub {
+public:
+    RawStub(const QString &host, const QString &project)
+        : m_database("projects/" + project.toStdString() + "/databases/(default)"),
+          m_stub(fs::Firestore::NewStub(grpc::CreateChannel(host.toStdString(), grpc::InsecureChannelCredentials()))),
+          m_name(m_database + "/documents/allPlayer/bench-raw")
+    {
+        commit(1);
+    }
+    void get()
+    {
+        grpc::ClientContext context;
+        prepare(context);
+        fs::BatchGetDocumentsRequest request;
+        request.set_database(m_database);
+        request.add_documents(m_name);
+        auto reader = m_stub->BatchGetDocuments(&context, request);
+        fs::BatchGetDocumentsResponse response;
+        while (reader->Read(&response)) {
+        }
+        if (!reader->Finish().ok())
+            qFatal("raw get failed");
+    }
+    void commit(int value)
+    {
+        grpc::ClientContext context;
+        prepare(context);
+        fs::CommitRequest request;
+        request.set_database(m_database);
+        fs::Write *write = request.add_writes();
+        write->mutable_update()->set_name(m_name);
+        firestore::toProto({{QStringLiteral("wheel_number"), value}}, write->mutable_update()->mutable_fields());
+        write->mutable_update_mask()->add_field_paths("wheel_number");
+        fs::CommitResponse response;
+        if (!m_stub->Commit(&context, request, &response).ok())
+            qFatal("raw commit failed");
+    }
 
-Figures fromJson(const QJsonObject &o)
-{
-    return {o.value(QStringLiteral("medianUs")).toDouble(), o.value(QStringLiteral("wallUs")).toDouble(),
-            o.value(QStringLiteral("cpuUsPerOp")).toDouble()};
-}
+private:
+    void prepare(grpc::ClientContext &context)
+    {
+        context.AddMetadata("google-cloud-resource-prefix", m_database);
+        context.AddMetadata("x-goog-request-params", "database=" + m_database);
+        context.set_deadline(std::chrono::system_clock::now() + std::chrono::seconds(10));
+    }
+    std::string m_database;
+    std::unique_ptr<fs::Firestore::Stub> m_stub;
+    std::string m_name;
+};
 
-QString row(const QString &name, const Figures &f, int count)
+// The Node client in its own process, driven a batch at a time.
+class NodeClient {
+public:
+    bool start(const QString &host, const QString &project)
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("FIRESTORE_EMULATOR_HOST"), host);
+        environment.insert(QStringLiteral("NODE_PATH"), QStringLiteral(LAKVORA_NODE_MODULES));
+        m_process.setProcessEnvironment(environment);
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start(QStringLiteral(LAKVORA_NODE_EXECUTABLE), {QStringLiteral(LAKVORA_BENCH_DIR "/node_bench.cjs"), project});
+        return m_process.waitForStarted() && line(60000) == "ready";
+    }
+    void batch(Sample &sample, const char *kind, int count)
+    {
+        m_process.write(QByteArray(kind) + ' ' + QByteArray::number(count) + '\n');
+        const QJsonObject answer = QJsonDocument::fromJson(line(120000)).object();
+        for (const QJsonValue &t : answer.value(QStringLiteral("times")).toArray())
+            sample.times.push_back(t.toDouble());
+        sample.cpuUs += answer.value(QStringLiteral("cpuUs")).toDouble();
+    }
+    ~NodeClient()
+    {
+        m_process.write("quit\n");
+        m_process.closeWriteChannel();
+        if (!m_process.waitForFinished(10000)) {
+            m_process.kill();
+            m_process.waitForFinished(2000);
+        }
+    }
+
+private:
+    QByteArray line(int limitMs)
+    {
+        while (!m_process.canReadLine()) {
+            if (!m_process.waitForReadyRead(limitMs))
+                qFatal("the Node client did not answer");
+        }
+        return m_process.readLine().trimmed();
+    }
+    QProcess m_process;
+};
+
+QString row(const QString &name, const Sample &s)
 {
-    return QStringLiteral("%1 median %2 ms   %3 ops/s   client CPU %4 ms/op")
+    return QStringLiteral("%1 median %2 ms   client CPU %3 ms/op")
         .arg(name, -34)
-        .arg(f.medianUs / 1000, 6, 'f', 3)
-        .arg(count / (f.wallUs / 1e6), 8, 'f', 0)
-        .arg(f.cpuUsPerOp / 1000, 6, 'f', 3);
+        .arg(s.median() / 1000, 6, 'f', 3)
+        .arg(s.cpuPerOp() / 1000, 6, 'f', 3);
 }
 
 } // namespace
@@ -87,7 +173,8 @@ QString row(const QString &name, const Figures &f, int count)
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    const int count = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 500;
+    const int batch = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 100;
+    const int rounds = argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 5;
     QTextStream out(stdout);
 
     test::Emulator emulator;
@@ -100,33 +187,64 @@ int main(int argc, char *argv[])
     settings.project = test::Emulator::freshProjectId();
     settings.emulatorHost = emulator.host();
     DocumentStore cloud(std::make_unique<FirestoreBackend>(settings));
-    const auto [ourGet, ourCommit] = runOurs(cloud, count);
-
-    QString error;
-    const QByteArray nodeJson = test::runPeerScript(QStringLiteral(LAKVORA_BENCH_DIR "/node_bench.cjs"), emulator.host(),
-                                                    {settings.project, QString::number(count)}, &error);
-    if (!error.isEmpty()) {
-        QTextStream(stderr) << error << '\n';
+    const DocumentRef doc = playerCollection().doc(QStringLiteral("bench-cpp"));
+    test::await(cloud.set(doc, {{QStringLiteral("wheel_number"), 1}, {QStringLiteral("last_ten_data"), integerArray({1, 2, 3, 4, 5, 6, 7, 8, 9, 0})}}));
+    test::await(cloud.get(doc));
+    RawStub raw(emulator.host(), settings.project);
+    raw.get();
+    NodeClient node;
+    if (!node.start(emulator.host(), settings.project)) {
+        QTextStream(stderr) << "the Node client did not start\n";
         return 1;
     }
-    const QJsonObject node = QJsonDocument::fromJson(nodeJson).object();
-    const Figures nodeGet = fromJson(node.value(QStringLiteral("get")).toObject());
-    const Figures nodeCommit = fromJson(node.value(QStringLiteral("commit")).toObject());
+
+    // Each round runs a batch of each client, in an order that turns from round to round.
+    Sample ours[2], floor[2], official[2];
+    int written = 0;
+    for (int round = 0; round < rounds; ++round) {
+        for (int kind = 0; kind < 2; ++kind) {
+            for (int turn = 0; turn < 3; ++turn) {
+                switch ((turn + round) % 3) {
+                case 0:
+                    if (kind == 0)
+                        measure(ours[0], batch, [&](int) { test::await(cloud.get(doc)); });
+                    else
+                        measure(ours[1], batch, [&](int) { test::await(cloud.update(doc, {{QStringLiteral("wheel_number"), ++written % 10}})); });
+                    break;
+                case 1:
+                    if (kind == 0)
+                        measure(floor[0], batch, [&](int) { raw.get(); });
+                    else
+                        measure(floor[1], batch, [&](int) { raw.commit(++written % 10); });
+                    break;
+                case 2:
+                    node.batch(official[kind], kind == 0 ? "get" : "commit", batch);
+                    break;
+                }
+            }
+        }
+    }
 
     QTemporaryDir dir;
     DocumentStore embedded(LocalBackend::open(dir.filePath(QStringLiteral("bench.sqlite3"))));
-    const auto [localGet, localCommit] = runOurs(embedded, count);
+    test::await(embedded.set(doc, {{QStringLiteral("wheel_number"), 1}}));
+    Sample local[2];
+    measure(local[0], batch * rounds, [&](int) { test::await(embedded.get(doc)); });
+    measure(local[1], batch * rounds, [&](int i) { test::await(embedded.update(doc, {{QStringLiteral("wheel_number"), i % 10}})); });
 
-    out << count << " sequential operations of each kind\n"
-        << row(QStringLiteral("get, ours (emulator)"), ourGet, count) << '\n'
-        << row(QStringLiteral("get, official Node client"), nodeGet, count) << '\n'
-        << row(QStringLiteral("commit, ours (emulator)"), ourCommit, count) << '\n'
-        << row(QStringLiteral("commit, official Node client"), nodeCommit, count) << '\n'
-        << row(QStringLiteral("get, embedded store"), localGet, count) << '\n'
-        << row(QStringLiteral("commit, embedded store"), localCommit, count) << '\n'
-        << QStringLiteral("ratio Node/ours, median: get %1x (goal 4x), commit %2x (goal 2.5x)\n")
-               .arg(nodeGet.medianUs / ourGet.medianUs, 0, 'f', 2)
-               .arg(nodeCommit.medianUs / ourCommit.medianUs, 0, 'f', 2)
-        << QStringLiteral("embedded commit median %1 ms (goal under 1 ms)\n").arg(localCommit.medianUs / 1000, 0, 'f', 3);
+    out << rounds << " rounds of " << batch << " sequential operations of each kind and client, interleaved\n";
+    const char *kinds[] = {"get", "commit"};
+    for (int kind = 0; kind < 2; ++kind) {
+        const QString k = QLatin1String(kinds[kind]);
+        out << row(k + QStringLiteral(", ours"), ours[kind]) << '\n'
+            << row(k + QStringLiteral(", bare gRPC stub"), floor[kind]) << '\n'
+            << row(k + QStringLiteral(", official Node client"), official[kind]) << '\n'
+            << QStringLiteral("  %1: ours %2x the bare stub (goal at most 1.15x), %3x the Node client's speed, client CPU %4x below Node's (goal at least 8x)\n")
+                   .arg(k)
+                   .arg(ours[kind].median() / floor[kind].median(), 0, 'f', 2)
+                   .arg(official[kind].median() / ours[kind].median(), 0, 'f', 2)
+                   .arg(official[kind].cpuPerOp() / ours[kind].cpuPerOp(), 0, 'f', 1);
+    }
+    out << row(QStringLiteral("get, embedded store"), local[0]) << '\n' << row(QStringLiteral("commit, embedded store"), local[1]) << '\n';
     return 0;
 }
