@@ -227,7 +227,7 @@ private slots:
         QCOMPARE(s.game->centreInput()->value(), 2.0);
         s.run(1);
         QCOMPARE(s.game->centreInput()->value(), 1.0);
-        QTRY_VERIFY(!s.w.item("wheel")->property("running").toBool());
+        QTRY_VERIFY_WITH_TIMEOUT(!s.w.item("wheel")->property("running").toBool(), 20000); // a turn of some five seconds
     }
 
     void hookUpMissing_data()

@@ -305,7 +305,7 @@ private slots:
         const int published = s.rig.document().at(QStringLiteral("wheel_number")).toInteger().value();
         QCOMPARE(s.game->countdown(), 0);
         QCOMPARE(s.game->wheelInput()->value(), double(published));
-        QTRY_VERIFY(!s.w.item("wheel")->property("running").toBool());
+        QTRY_VERIFY_WITH_TIMEOUT(!s.w.item("wheel")->property("running").toBool(), 20000); // a turn of some five seconds
     }
 
     // Files without the named machine or input leave the handles as the screen found them; nothing fails.

@@ -153,7 +153,7 @@ private slots:
         QCOMPARE(s.game->wheelInput()->value(), 36.0);
         const double angle = s.game->angleInput()->value();
         QVERIFY(angle >= 0 && angle <= 359 && angle == std::floor(angle));
-        QTRY_VERIFY(!view->property("running").toBool());
+        QTRY_VERIFY_WITH_TIMEOUT(!view->property("running").toBool(), 20000); // a turn of some five seconds
 
         // Opening again loads the wheel again and hands over new handles.
         s.leave("exitButton");

@@ -245,7 +245,7 @@ private slots:
         QCOMPARE(s.w.item("wheel"), view);
         QCOMPARE(s.game->wheelController(), controller);
         QCOMPARE(s.game->wheelInput()->value(), 2.0);
-        QTRY_VERIFY(!view->property("running").toBool());
+        QTRY_VERIFY_WITH_TIMEOUT(!view->property("running").toBool(), 20000); // a turn of some five seconds
 
         s.leave("closeButton");
         s.rig.root->navigator()->go(QStringLiteral("SoratGame"));
