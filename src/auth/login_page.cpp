@@ -78,7 +78,10 @@ QCoro::Task<void> LoginPageState::signIn(QString typedName, QString typedPasswor
                 admitted = matches && status && status->toBool() == std::optional<bool>(true);
             }
             if (admitted) {
-                const std::optional<QString> session = textField(doc, QStringLiteral("loginSession"));
+                // A document without a token has nobody signed in, as one with "" has: a fresh sign-in writes its
+                // own, so that the single-login rule holds from then on.
+                const std::optional<store::Value> stored = doc.field(QStringLiteral("loginSession"));
+                const std::optional<QString> session = stored ? stored->toText() : std::optional<QString>(QString());
                 if (session && session->isEmpty()) {
                     storeOrFail(*services.preferences, prefs::usernameKey, userName);
                     storeOrFail(*services.preferences, prefs::loginSessionKey, token);
@@ -90,8 +93,7 @@ QCoro::Task<void> LoginPageState::signIn(QString typedName, QString typedPasswor
                 } else {
                     // Someone is signed in: only this device's own token lets the player back in.
                     const std::optional<QString> held = services.preferences->read(prefs::loginSessionKey);
-                    const bool same = doc.field(QStringLiteral("loginSession")) ? (session && held == session) : !held;
-                    if (same)
+                    if (session && held == session)
                         app->navigator()->go(QStringLiteral("GameSelect"), {{QStringLiteral("userName"), userName}});
                 }
             }

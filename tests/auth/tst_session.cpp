@@ -115,31 +115,38 @@ private slots:
         QCOMPARE(rig.text(QStringLiteral("loginSession")), std::optional<QString>(QString()));
     }
 
-    void theSameDeviceIsLetInWithoutWriting_data()
-    {
-        QTest::addColumn<bool>("absent"); // no "loginSession" in the document and none on the device
-        QTest::newRow("matching token") << false;
-        QTest::newRow("absent on both sides") << true;
-    }
     void theSameDeviceIsLetInWithoutWriting()
     {
-        QFETCH(bool, absent);
         SessionRig rig;
-        store::Fields doc = rig.document();
-        if (absent) {
-            doc.erase(QStringLiteral("loginSession"));
-            await(rig.fakes.store->set(rig.player(), doc));
-        } else {
-            rig.update({{QStringLiteral("loginSession"), QStringLiteral("tok-1")}});
-            rig.fakes.preferences.write(prefs::loginSessionKey, QStringLiteral("tok-1"));
-        }
+        rig.update({{QStringLiteral("loginSession"), QStringLiteral("tok-1")}});
+        rig.fakes.preferences.write(prefs::loginSessionKey, QStringLiteral("tok-1"));
         const store::Fields before = rig.document();
         rig.fakes.backend->failWrite = [](const store::DocumentRef &) { return true; };
         signIn(rig, QStringLiteral("ana"), QStringLiteral("secret"));
         QCOMPARE(rig.moves, QStringList{QStringLiteral("GameSelect")});
         QVERIFY(rig.document() == before);
         QCOMPARE(rig.pref(prefs::usernameKey), std::nullopt);
-        QCOMPARE(rig.pref(prefs::loginSessionKey), absent ? std::nullopt : std::optional<QString>(QStringLiteral("tok-1")));
+        QCOMPARE(rig.pref(prefs::loginSessionKey), std::optional<QString>(QStringLiteral("tok-1")));
+    }
+
+    // A document without "loginSession" has nobody signed in: the sign-in writes its token, and a second
+    // device is refused from then on (it used to let any number of devices in, writing nothing).
+    void anAbsentTokenIsNobodySignedIn()
+    {
+        SessionRig rig;
+        store::Fields doc = rig.document();
+        doc.erase(QStringLiteral("loginSession"));
+        await(rig.fakes.store->set(rig.player(), doc));
+        signIn(rig, QStringLiteral("ana"), QStringLiteral("secret"));
+        QCOMPARE(rig.moves, QStringList{QStringLiteral("GameSelect")});
+        const std::optional<QString> token = rig.text(QStringLiteral("loginSession"));
+        QVERIFY(token && token->size() == 36);
+        QCOMPARE(rig.pref(prefs::loginSessionKey), token);
+
+        rig.fakes.preferences.clear(); // another device
+        signIn(rig, QStringLiteral("ana"), QStringLiteral("secret"));
+        QCOMPARE(rig.moves, QStringList{QStringLiteral("GameSelect")});
+        QCOMPARE(rig.text(QStringLiteral("loginSession")), token);
     }
 
     void blankInputsAskNothing_data()
