@@ -46,6 +46,10 @@ bool enterFullScreen(QQuickWindow &window, int screenIndex, bool windowed, QStri
     }
     window.setScreen(screen);
     if (windowed) {
+        // Two thirds of the screen, in its middle: large enough to play in, small enough to see around.
+        const QRect area = screen->availableGeometry();
+        const QSize size = area.size() * 2 / 3;
+        window.setGeometry(QRect(area.topLeft() + QPoint((area.width() - size.width()) / 2, (area.height() - size.height()) / 2), size));
         window.show();
         return true;
     }

@@ -190,6 +190,21 @@ private slots:
         QCOMPARE(root.navigator()->screen(), QStringLiteral("Splash"));
     }
 
+    // A normal window for development is two thirds of the screen, in its middle.
+    void aWindowedWindowIsUsable()
+    {
+        test::Fakes fakes;
+        MyApp root(fakes.services(), fakes.dir.path());
+        QQmlApplicationEngine engine;
+        QQuickWindow *window = startup::loadWindow(engine);
+        QString error;
+        QVERIFY(startup::enterFullScreen(*window, -1, true, error));
+        const QRect area = window->screen()->availableGeometry();
+        QCOMPARE(window->size(), area.size() * 2 / 3);
+        QCOMPARE(window->geometry().center(), area.center());
+        QVERIFY(window->visibility() != QWindow::FullScreen);
+    }
+
     void aScreenThatDoesNotExistStopsStartUp()
     {
         test::Fakes fakes;
