@@ -5,7 +5,6 @@
 #include "support/game_screen.h"
 
 #include <QGuiApplication>
-#include <QImageReader>
 #include <QQuickStyle>
 #include <QTemporaryDir>
 
@@ -29,13 +28,6 @@ struct GoldenScreen : GameScreen<GoldenProvider> {
     }
 };
 
-// Height over width of a picture of the pack, for the boxes that keep its proportions.
-qreal aspect(const char *path)
-{
-    const QSize size = QImageReader(QStringLiteral(LAKVORA_ASSET_ROOT "/") + QLatin1String(path)).size();
-    return qreal(size.height()) / size.width();
-}
-
 LayoutTable layout(qreal W, qreal H, bool boardShown)
 {
     LayoutTable table;
@@ -48,11 +40,11 @@ LayoutTable layout(qreal W, qreal H, bool boardShown)
 
     // The columns stack from the top, each item centred on the column's middle line.
     const qreal columnWidth = 0.26 * W + 6;
-    const qreal plateHeight = 0.2 * W * aspect("assets/golden_game/rive/bb.png");
-    const qreal chip = 0.05 * W * aspect("assets/golden_game/demo/coin_images/1.png");
+    const qreal plateHeight = 0.2 * W * tall("assets/golden_game/rive/bb.png");
+    const qreal chip = 0.05 * W * tall("assets/golden_game/demo/coin_images/1.png");
     const auto centred = [](qreal middle, qreal y, qreal width, qreal height) { return QRectF(middle - width / 2, y, width, height); };
     const auto board = [&](const QString &name, const char *label, qreal middle) {
-        add(name + QStringLiteral("Label"), centred(middle, 0.05 * H, 0.03 * H / aspect(label), 0.03 * H));
+        add(name + QStringLiteral("Label"), centred(middle, 0.05 * H, 0.03 * H / tall(label), 0.03 * H));
         add(name + QStringLiteral("Plate"), centred(middle, 0.05 * H + 0.03 * H + 5, 0.2 * W, plateHeight));
         return 0.05 * H + 0.03 * H + 5 + plateHeight;
     };
@@ -64,7 +56,7 @@ LayoutTable layout(qreal W, qreal H, bool boardShown)
 
     qreal middle = columnWidth / 2;
     qreal y = board(QStringLiteral("score"), "assets/golden_game/images/Score.png", middle) + 0.05 * H;
-    add(QStringLiteral("timeLabel"), centred(middle, y, 0.03 * H / aspect("assets/golden_game/images/Time.png"), 0.03 * H));
+    add(QStringLiteral("timeLabel"), centred(middle, y, 0.03 * H / tall("assets/golden_game/images/Time.png"), 0.03 * H));
     y += 0.03 * H + 3;
     const QSizeF stack(std::max(0.2 * W + 6, boardShown ? 0.24 * W : 0), std::max(plateHeight, boardShown ? 0.11 * H : 0));
     add(QStringLiteral("timeStack"), centred(middle, y, stack.width(), stack.height()));
@@ -77,7 +69,7 @@ LayoutTable layout(qreal W, qreal H, bool boardShown)
     const qreal right = W - columnWidth;
     middle = right + columnWidth / 2;
     y = board(QStringLiteral("winner"), "assets/golden_game/images/Winner.png", middle) + 0.05 * H;
-    add(QStringLiteral("lastTenLabel"), centred(middle, y, 0.04 * H / aspect("assets/golden_game/demo/Last 10 Data.png"), 0.04 * H));
+    add(QStringLiteral("lastTenLabel"), centred(middle, y, 0.04 * H / tall("assets/golden_game/demo/Last 10 Data.png"), 0.04 * H));
     y += 0.04 * H + 3;
     add(QStringLiteral("lastTenPlate"), centred(middle, y, 0.2 * W, plateHeight));
     y += plateHeight + 0.04 * H;

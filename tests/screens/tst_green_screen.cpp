@@ -25,13 +25,6 @@ struct GreenScreen : GameScreen<GameProvider> {
     {
     }
     void ready() { GameScreen::ready({"wheel", "slider"}); }
-    QStringList texts(const QString &prefix) const
-    {
-        QStringList out;
-        for (int i = 0; i < 10; ++i)
-            out.append(w.item(prefix + QString::number(i))->property("text").toString());
-        return out;
-    }
 };
 
 
@@ -154,13 +147,13 @@ private slots:
         QCOMPARE(s.w.text("userPlate"), QStringLiteral("LAK"));
         s.ready();
         QCOMPARE(s.w.text("userPlate"), QStringLiteral("LAKANA"));
-        QCOMPARE(s.texts(QStringLiteral("number")), cells("3,1,4,1,5,9,2,6,5,3"));
+        QCOMPARE(s.w.row(QStringLiteral("number")), cells("3,1,4,1,5,9,2,6,5,3"));
         QCOMPARE(s.game->multipliers().size(), 1800);
         const QList<int> multipliers = s.game->multipliers();
         QStringList expected;
         for (int i = 0; i < 10; ++i)
             expected.append(QString::number(multipliers[i]) + QLatin1Char('X'));
-        QCOMPARE(s.texts(QStringLiteral("multiplier")), expected);
+        QCOMPARE(s.w.row(QStringLiteral("multiplier")), expected);
 
         // 5 down to 0, then 60 at the wrap.
         s.run(5);
@@ -177,7 +170,7 @@ private slots:
         QCOMPARE(s.w.text("timerPlate"), QStringLiteral("60"));
         expected.removeFirst();
         expected.append(QString::number(multipliers[10]) + QLatin1Char('X'));
-        QCOMPARE(s.texts(QStringLiteral("multiplier")), expected);
+        QCOMPARE(s.w.row(QStringLiteral("multiplier")), expected);
 
         // In every state: chip 1 ringed and no other, the plates reading 0.
         QVERIFY(s.w.item("chip1Ring")->isVisible());

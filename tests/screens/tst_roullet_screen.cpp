@@ -5,7 +5,6 @@
 #include "support/game_screen.h"
 
 #include <QGuiApplication>
-#include <QImageReader>
 #include <QQuickStyle>
 #include <QTemporaryDir>
 
@@ -18,13 +17,6 @@ struct RoulletScreen : GameScreen<RoulletProvider> {
     explicit RoulletScreen(QSize size, const QString &assets = QStringLiteral(LAKVORA_ASSET_ROOT)) : GameScreen("RoulletGame", size, assets) {}
     void ready() { GameScreen::ready({"wheel"}); }
 };
-
-// Width over height of a picture of the pack: its boxes are given a height and keep its proportions.
-qreal wide(const char *path)
-{
-    const QSize size = QImageReader(QStringLiteral(LAKVORA_ASSET_ROOT "/") + QLatin1String(path)).size();
-    return qreal(size.width()) / size.height();
-}
 
 LayoutTable layout(qreal W, qreal H)
 {

@@ -6,7 +6,6 @@
 #include "utils/images.h"
 
 #include <QGuiApplication>
-#include <QImageReader>
 #include <QQmlComponent>
 #include <QQuickStyle>
 #include <QTemporaryDir>
@@ -23,13 +22,7 @@ struct SoratScreen : GameScreen<SoratProvider> {
     {
     }
     void ready() { GameScreen::ready({"wheel"}); }
-    QStringList strip() const
-    {
-        QStringList out;
-        for (int k = 0; k < 10; ++k)
-            out.append(w.item(QStringLiteral("picture%1").arg(k))->property("source").toString());
-        return out;
-    }
+    QStringList strip() const { return w.row(QStringLiteral("picture"), "source"); }
 };
 
 QStringList pictures(const char *names)
@@ -38,12 +31,6 @@ QStringList pictures(const char *names)
     for (const QString &name : cells(names))
         out.append(name.isEmpty() ? QString() : QStringLiteral("assets/sorat_game/icons/%1.png").arg(name));
     return out;
-}
-
-qreal tall(const char *path)
-{
-    const QSize size = QImageReader(QStringLiteral(LAKVORA_ASSET_ROOT "/") + QLatin1String(path)).size();
-    return qreal(size.height()) / size.width();
 }
 
 LayoutTable layout(const ScreenWindow &w, qreal W, qreal H)

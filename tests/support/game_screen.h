@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QImageReader>
 #include <QQmlComponent>
 #include <QQuickStyle>
 #include <QJsonArray>
@@ -167,18 +168,22 @@ struct Part {
             qFatal("%s", qPrintable(component.errorString()));
     }
     QQuickItem *item(const QString &name) const { return ScreenWindow::find(root.get(), name); }
-    // The texts of the items name0 to name9, or another property of theirs.
-    QStringList row(const QString &name, const char *property = "text") const
-    {
-        QStringList out;
-        for (int i = 0; i < 10; ++i)
-            out.append(item(name + QString::number(i))->property(property).toString());
-        return out;
-    }
+    QStringList row(const QString &prefix, const char *property = "text") const { return ScreenWindow::row(root.get(), prefix, property); }
 
     QQmlEngine engine;
     std::unique_ptr<QQuickItem> root;
 };
+
+// Height over width, and width over height, of a picture of the pack: boxes that keep its proportions.
+inline qreal tall(const char *path)
+{
+    const QSize size = QImageReader(QStringLiteral(LAKVORA_ASSET_ROOT "/") + QLatin1String(path)).size();
+    return qreal(size.height()) / size.width();
+}
+inline qreal wide(const char *path)
+{
+    return 1 / tall(path);
+}
 
 // "3,7,,1" as a list of texts, empty ones kept.
 inline QStringList cells(const char *text)

@@ -34,6 +34,15 @@ struct ScreenWindow {
         }
         return nullptr;
     }
+    // The property (the text, by default) of the items prefix0 to prefix9 under `root`.
+    static QStringList row(QQuickItem *root, const QString &prefix, const char *property = "text")
+    {
+        QStringList out;
+        for (int i = 0; i < 10; ++i)
+            out.append(find(root, prefix + QString::number(i))->property(property).toString());
+        return out;
+    }
+    QStringList row(const QString &prefix, const char *property = "text") const { return row(window->contentItem(), prefix, property); }
     QQuickItem *item(const QString &name) const { return find(window->contentItem(), name); }
     QQuickItem *item(const char *name) const { return item(QLatin1String(name)); }
     QRectF rect(const QString &name) const

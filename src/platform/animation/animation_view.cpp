@@ -2,7 +2,6 @@
 
 #include <QTimer>
 
-#include <QAbstractAnimation>
 #include <QDir>
 #include <QFile>
 #include <QFutureWatcher>
