@@ -91,7 +91,8 @@ bool repaired(QList<int> &history, int result)
 }
 
 // Runs a write nobody waits for; its failure has no one to tell.
-QCoro::Task<void> quietly(QCoro::Task<void> task)
+template<typename T>
+QCoro::Task<void> quietly(QCoro::Task<T> task)
 {
     try {
         co_await std::move(task);
@@ -288,50 +289,189 @@ bool GameState::startAnimation()
 QCoro::Task<void> GameState::setNumber()
 {
     QPointer<GameState> self(this);
-    if (m_recentResults.isEmpty())
+    const int round = ++m_round;
+    m_namedThisRound.clear();
+    if (m_base.state == Base::State::Unknown) {
+        // No read has succeeded yet: a publication needs the stored history and its revision.
+        const bool read = co_await refreshBase();
+        if (!self || !read)
+            co_return;
+    }
+    if (m_base.state == Base::State::Empty) {
+        nameProblem(QStringLiteral("Error updating wheel number: field \"%1\" in %2 is an empty list, so no result can be published")
+                        .arg(m_rules.historyField, playerDocument().path()));
         co_return;
-    QList<int> history = m_recentResults.mid(1);
+    }
+    // A missing or mistyped history was named by the read that found it.
+    if (m_base.state != Base::State::Usable)
+        co_return;
     int n = m_random.below(m_rules.drawBound) + m_rules.drawOffset;
     while (n == m_previousDraw)
         n = m_random.below(m_rules.drawBound) + m_rules.drawOffset;
-    history.append(n);
     m_previousDraw = n;
+    co_await publish(n, round);
+}
 
-    try {
-        // The count belongs to its day: a draw on another day than the count's starts from that day's count.
-        const QString today = time::dayId(m_services.clock->now());
-        if (m_countDate && *m_countDate != today) {
-            co_await loadCountFor(today);
+QCoro::Task<void> GameState::publish(int n, int round)
+{
+    QPointer<GameState> self(this);
+    store::DocumentStore &store = *m_services.store;
+    const store::DocumentRef player = playerDocument();
+    // One id for every attempt: an attempt whose answer was lost can be recognised by its record.
+    const store::DocumentRef record = player.collection(QStringLiteral("wheelNumber")).doc(store::DocumentStore::newDocumentId());
+    bool mayHaveLanded = false;
+    bool reported = false;
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        std::optional<store::StoreError> failure;
+        try {
+            // The count belongs to its day: a draw on another day than the count's starts from that day's count.
+            const QString today = time::dayId(m_services.clock->now());
+            if (m_countDate && *m_countDate != today) {
+                co_await loadCountFor(today);
+                if (!self)
+                    co_return;
+            }
+            QList<int> history = m_base.history.mid(1);
+            history.append(n);
+            const QDateTime now = m_services.clock->now();
+            // Result, history, day count and result record land together or not at all, and only on the
+            // copy of the player document that the history was taken from: a result published meanwhile
+            // (by another device, or by our own earlier attempt) is never overwritten.
+            store::WriteBatch batch;
+            batch.update(player, {{m_rules.resultField, n}, {m_rules.historyField, integerList(history)}}, m_base.revision);
+            batch.update(dayDocument(today), {{QStringLiteral("timeCount"), m_playCount + 1}, {QStringLiteral("updatedOn"), now}});
+            batch.create(record, {{QStringLiteral("createdDate"), now}, {QStringLiteral("winNumber"), n}, {QStringLiteral("lasttendata"), integerList(history)}});
+            const std::vector<store::Revision> revisions = co_await store.commit(std::move(batch));
+            if (!self)
+                co_return;
+            m_base = {Base::State::Usable, history, revisions.front()};
+            ++m_playCount;
+            m_countDate = today;
+            requestChange();
+            co_return;
+        } catch (const store::StoreError &error) {
+            failure = error;
+        }
+        if (!self)
+            co_return;
+        const bool conflict = failure->code() == store::StoreError::Code::FailedPrecondition || failure->code() == store::StoreError::Code::NotFound;
+        if (conflict) {
+            if (mayHaveLanded) {
+                bool landed = false;
+                try {
+                    landed = co_await store.exists(record);
+                } catch (const store::StoreError &) {
+                }
+                if (!self)
+                    co_return;
+                if (landed) {
+                    // Ours, answered too late: its revision is unknown, so the next publication reads first.
+                    m_base.state = Base::State::Unknown;
+                    ++m_playCount;
+                    requestChange();
+                    co_return;
+                }
+            }
+            qCDebug(lcEngine).noquote() << m_rules.name << "player document changed since it was read; drawing on a fresh copy";
+            const bool read = co_await refreshBase();
+            if (!self || !read)
+                co_return;
+            if (m_base.state != Base::State::Usable)
+                co_return;
+        } else {
+            // One line per publication, however often it is retried.
+            if (!reported)
+                m_services.console->line(QStringLiteral("Error updating wheel number: ") + failure->message());
+            else
+                qCDebug(lcEngine).noquote() << m_rules.name << "publication retried in vain:" << failure->message();
+            reported = true;
+            if (!failure->outcomeUnknown())
+                co_return;
+            mayHaveLanded = true;
+            co_await time::SleepFor{*m_services.scheduler, 2s};
             if (!self)
                 co_return;
         }
-        ++m_playCount;
-        m_countDate = today;
+        // Retried within the round only, while a read-back can still show it.
+        if (round != m_round || !running() || m_countdown <= 3)
+            co_return;
+    }
+}
 
-        // The writes' fields are built before each co_await: GCC 12 cannot keep string literals of a braced
-        // list alive across a suspension.
-        store::DocumentStore &store = *m_services.store;
-        const store::DocumentRef player = playerDocument();
-        store::Fields result{{m_rules.resultField, n}, {m_rules.historyField, integerList(history)}};
-        co_await store.update(player, std::move(result));
-        if (!self)
-            co_return;
-        store::Fields count{{QStringLiteral("timeCount"), m_playCount}, {QStringLiteral("updatedOn"), m_services.clock->now()}};
-        co_await store.update(dayDocument(today), std::move(count));
-        if (!self)
-            co_return;
-        store::Fields record{{QStringLiteral("createdDate"), m_services.clock->now()},
-                             {QStringLiteral("winNumber"), n},
-                             {QStringLiteral("lasttendata"), integerList(history)}};
-        co_await store.add(player.collection(QStringLiteral("wheelNumber")), std::move(record));
-        if (!self)
-            co_return;
+QCoro::Task<bool> GameState::refreshBase()
+{
+    QPointer<GameState> self(this);
+    std::optional<store::DocumentSnapshot> doc;
+    try {
+        doc = co_await m_services.store->find(playerDocument());
+    } catch (const store::StoreError &error) {
+        if (self)
+            m_services.console->line(error.message());
+        co_return false;
+    }
+    if (!self)
+        co_return false;
+    if (!doc) {
+        endGame(QStringLiteral("%1 no longer exists: the game ends").arg(playerDocument().path()));
+        co_return false;
+    }
+    learnBase(*doc);
+    if (m_base.state == Base::State::Unusable) {
+        try {
+            integerListField(*doc, m_rules.historyField);
+        } catch (const FieldError &error) {
+            nameProblem(error.message());
+        }
+    }
+    co_return true;
+}
+
+void GameState::learnBase(const store::DocumentSnapshot &doc)
+{
+    try {
+        const QList<int> history = integerListField(doc, m_rules.historyField);
+        m_base = {history.isEmpty() ? Base::State::Empty : Base::State::Usable, history, doc.revision()};
+    } catch (const FieldError &) {
+        m_base = {Base::State::Unusable, {}, doc.revision()};
+    }
+}
+
+QCoro::Task<void> GameState::mendHistory(QList<int> history, store::Revision revision)
+{
+    QPointer<GameState> self(this);
+    try {
+        store::WriteBatch batch;
+        batch.update(playerDocument(), {{m_rules.historyField, integerList(history)}}, revision);
+        const std::vector<store::Revision> revisions = co_await m_services.store->commit(std::move(batch));
+        if (self)
+            m_base = {Base::State::Usable, history, revisions.front()};
     } catch (const store::StoreError &error) {
         if (!self)
             co_return;
-        m_services.console->line(QStringLiteral("Error updating wheel number: ") + error.message());
+        if (error.code() == store::StoreError::Code::FailedPrecondition) {
+            // Written meanwhile: what was there to mend is gone or newer.
+            qCDebug(lcEngine).noquote() << m_rules.name << "history not mended: the player document changed since it was read";
+            m_base.state = Base::State::Unknown;
+        } else {
+            m_services.console->line(error.message());
+        }
     }
-    requestChange();
+}
+
+void GameState::nameProblem(const QString &line)
+{
+    // A document that stays malformed is read several times a round; the operator needs it once.
+    if (m_namedThisRound.contains(line))
+        return;
+    m_namedThisRound.insert(line);
+    m_services.console->line(line);
+}
+
+void GameState::endGame(const QString &why)
+{
+    m_services.console->line(why);
+    cancelRoundTimer();
+    m_services.exit->exit(0);
 }
 
 QCoro::Task<void> GameState::loadCountFor(QString date)
@@ -356,17 +496,22 @@ QCoro::Task<void> GameState::getFirebaseTime()
     QPointer<GameState> self(this);
     try {
         store::DocumentStore &store = *m_services.store;
-        const store::DocumentSnapshot doc = co_await store.get(playerDocument());
+        const std::optional<store::DocumentSnapshot> found = co_await store.find(playerDocument());
         if (!self)
             co_return;
+        if (!found) {
+            endGame(QStringLiteral("%1 no longer exists: the game ends").arg(playerDocument().path()));
+            co_return;
+        }
+        const store::DocumentSnapshot &doc = *found;
+        learnBase(doc);
         m_wheelResult = integerField(doc, m_rules.resultField);
         qCDebug(lcEngine).noquote() << m_rules.name << "read back:" << m_wheelResult;
         m_readBackThisCycle = true;
         if (m_rules.repairs) {
             QList<int> history = integerListField(doc, m_rules.historyField);
             if (repaired(history, m_wheelResult)) {
-                store::Fields mended{{m_rules.historyField, integerList(history)}};
-                co_await store.update(playerDocument(), std::move(mended));
+                co_await mendHistory(history, doc.revision());
                 if (!self)
                     co_return;
             }
@@ -378,16 +523,16 @@ QCoro::Task<void> GameState::getFirebaseTime()
         if (self)
             m_services.console->line(error.message());
     } catch (const FieldError &error) {
-        m_services.console->line(error.message());
+        nameProblem(error.message());
     }
 }
 
 QCoro::Task<void> GameState::getLastNumbers(bool repair)
 {
     QPointer<GameState> self(this);
-    store::DocumentSnapshot doc;
+    std::optional<store::DocumentSnapshot> found;
     try {
-        doc = co_await m_services.store->get(playerDocument());
+        found = co_await m_services.store->find(playerDocument());
     } catch (const store::StoreError &error) {
         if (self)
             m_services.console->line(error.message());
@@ -395,6 +540,12 @@ QCoro::Task<void> GameState::getLastNumbers(bool repair)
     }
     if (!self)
         co_return;
+    if (!found) {
+        endGame(QStringLiteral("%1 no longer exists: the game ends").arg(playerDocument().path()));
+        co_return;
+    }
+    const store::DocumentSnapshot &doc = *found;
+    learnBase(doc);
 
     bool complete = false;
     try {
@@ -407,18 +558,13 @@ QCoro::Task<void> GameState::getLastNumbers(bool repair)
         // Only a result read back in this cycle may overwrite the newest stored one.
         if (m_rules.repairs && repair && m_readBackThisCycle && repaired(history, m_wheelResult)) {
             m_recentResults = history;
-            store::Fields mended{{m_rules.historyField, integerList(history)}};
-            co_await m_services.store->update(playerDocument(), std::move(mended));
+            co_await mendHistory(history, doc.revision());
             if (!self)
                 co_return;
         }
         complete = true;
-    } catch (const store::StoreError &error) {
-        if (!self)
-            co_return;
-        m_services.console->line(error.message());
     } catch (const FieldError &error) {
-        m_services.console->line(error.message());
+        nameProblem(error.message());
     }
 
     // The account switch is read from every fetched copy, so that a malformed unrelated field cannot keep a
@@ -427,12 +573,11 @@ QCoro::Task<void> GameState::getLastNumbers(bool repair)
         m_accountActive = booleanField(doc, QStringLiteral("status"));
     } catch (const FieldError &error) {
         if (complete)
-            m_services.console->line(error.message());
+            nameProblem(error.message());
         co_return;
     }
     if (!m_accountActive) {
-        cancelRoundTimer();
-        m_services.exit->exit(0);
+        endGame(QStringLiteral("%1 is switched off (\"status\" is false): the game ends").arg(playerDocument().path()));
         co_return;
     }
     if (!complete)
@@ -482,10 +627,12 @@ QCoro::Task<void> GameState::storePlayedTimeToFirestore()
             m_countDate = again;
         } else {
             const QDateTime now = m_services.clock->now();
-            // Not awaited: a failed creation is made good by the next draw's update.
-            store::Fields created{{QStringLiteral("timeCount"), 1}, {QStringLiteral("createdOn"), now},
-                                  {QStringLiteral("updatedOn"), now}};
-            quietly(store.set(dayDocument(date), std::move(created)));
+            // Not awaited: a failed creation is made good by the next draw's update. Created only if still
+            // missing, so that it never overwrites a count written meanwhile.
+            store::WriteBatch batch;
+            batch.create(dayDocument(date), {{QStringLiteral("timeCount"), 1}, {QStringLiteral("createdOn"), now},
+                                             {QStringLiteral("updatedOn"), now}});
+            quietly(store.commit(std::move(batch)));
             // A count from another day does not carry into this one.
             if (m_countDate && *m_countDate != date)
                 m_playCount = 0;

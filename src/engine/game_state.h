@@ -6,6 +6,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QQmlEngine>
 
 #include <optional>
@@ -104,6 +105,28 @@ private:
     store::DocumentRef dayDocument(const QString &date) const;
     QCoro::Task<void> loadCountFor(QString date);
 
+    // The stored history a publication builds on: from the latest read of the player document or from
+    // our own latest publication, whichever came last, with the document's revision then.
+    struct Base {
+        enum class State { Unknown, Usable, Empty, Unusable };
+        State state = State::Unknown;
+        QList<int> history;
+        store::Revision revision;
+    };
+    // Takes what a read of the player document says about the history; false when the field cannot take a
+    // publication (the read names a missing or mistyped field itself).
+    void learnBase(const store::DocumentSnapshot &doc);
+    QCoro::Task<void> publish(int n, int round);
+    // Reads the player document afresh for a publication; false when there is nothing to build on (the
+    // document is gone, which ends the game, or the store cannot be read).
+    QCoro::Task<bool> refreshBase();
+    // A line about malformed stored data, written once per round however often it is read.
+    void nameProblem(const QString &line);
+    // Ends the game as a switched-off account does, saying why.
+    void endGame(const QString &why);
+    // A mending write of the history, made only if nobody wrote the document since it was read.
+    QCoro::Task<void> mendHistory(QList<int> history, store::Revision revision);
+
     const GameRules &m_rules;
     Services m_services;
     time::Random m_random;
@@ -122,6 +145,10 @@ private:
     bool m_resultDrawn = false;
     // True once the result was read back at countdown 3 of this cycle: only such a value may repair.
     bool m_readBackThisCycle = false;
+    Base m_base;
+    // Counts the draws: a publication still retrying gives up once a newer draw exists.
+    int m_round = 0;
+    QSet<QString> m_namedThisRound;
 
     std::optional<time::Scheduler::TimerId> m_roundTimer;
     QList<time::Scheduler::TimerId> m_delayed;

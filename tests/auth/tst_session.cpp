@@ -99,7 +99,7 @@ private slots:
         SessionRig rig;
         rig.fakes.backend->failWrite = [](const store::DocumentRef &) { return true; };
         signIn(rig, QStringLiteral("ana"), QStringLiteral("secret"));
-        QCOMPARE(rig.timeline.entries, (QStringList{QStringLiteral("object"), QStringLiteral("The service is currently unavailable.")}));
+        QCOMPARE(rig.timeline.entries, (QStringList{QStringLiteral("object"), QStringLiteral("writing allPlayer/ana: The service is currently unavailable.")}));
         QCOMPARE(rig.pref(prefs::usernameKey), std::optional<QString>(QStringLiteral("ana")));
         QVERIFY(rig.pref(prefs::loginSessionKey));
         QCOMPARE(rig.text(QStringLiteral("loginSession")), std::optional<QString>(QString()));
@@ -214,7 +214,7 @@ private slots:
         SessionRig rig;
         rig.storeDown = true;
         signIn(rig, QStringLiteral("ana"), QStringLiteral("secret"));
-        QCOMPARE(rig.timeline.entries, (QStringList{QStringLiteral("object"), QStringLiteral("The service is currently unavailable.")}));
+        QCOMPARE(rig.timeline.entries, (QStringList{QStringLiteral("object"), QStringLiteral("reading allPlayer/ana: The service is currently unavailable.")}));
     }
 
     void oneAttemptAtATime()

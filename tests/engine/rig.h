@@ -165,4 +165,20 @@ inline std::vector<store::Fields> resultRecords(Rig &rig)
     return records;
 }
 
+// Deletes a document behind the program's back, as an operator's console does.
+inline void deleteDocument(Rig &rig, const store::DocumentRef &doc)
+{
+    sqlite3 *db = nullptr;
+    sqlite3_open_v2(qPrintable(rig.fakes.dir.filePath(QStringLiteral("store.sqlite3"))), &db, SQLITE_OPEN_READWRITE, nullptr);
+    sqlite3_stmt *remove = nullptr;
+    sqlite3_prepare_v2(db, "DELETE FROM documents WHERE collection = ?1 AND id = ?2", -1, &remove, nullptr);
+    const QByteArray collection = doc.parent().path().toUtf8(), id = doc.id().toUtf8();
+    sqlite3_bind_text(remove, 1, collection.constData(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(remove, 2, id.constData(), -1, SQLITE_TRANSIENT);
+    if (sqlite3_step(remove) != SQLITE_DONE)
+        qFatal("cannot delete %s: %s", qPrintable(doc.path()), sqlite3_errmsg(db));
+    sqlite3_finalize(remove);
+    sqlite3_close(db);
+}
+
 } // namespace lakvora::test

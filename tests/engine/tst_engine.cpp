@@ -8,6 +8,8 @@ using namespace lakvora;
 using namespace lakvora::test;
 using namespace std::chrono_literals;
 
+Q_DECLARE_METATYPE(lakvora::store::Value)
+
 namespace {
 
 QList<int> countdowns(const QList<Tick> &ticks)
@@ -285,58 +287,134 @@ private slots:
         QVERIFY(rig.fakes.console.lines.isEmpty());
     }
 
-    void aFailedWriteSkipsTheLaterOnes_data()
+    // Result, history, day count and result record are one commit: a failure at any of them writes none,
+    // and the publication is tried again within the round.
+    void aFailedPublicationWritesNothingAndIsRetried_data()
     {
         QTest::addColumn<QString>("failing");
-        QTest::addColumn<bool>("resultWritten");
-        QTest::addColumn<bool>("dayWritten");
-        QTest::newRow("player document") << QStringLiteral("allPlayer") << false << false;
-        QTest::newRow("day document") << QStringLiteral("timePlayed") << true << false;
-        QTest::newRow("result record") << QStringLiteral("wheelNumber") << true << true;
+        QTest::newRow("player document") << QStringLiteral("allPlayer");
+        QTest::newRow("day document") << QStringLiteral("timePlayed");
+        QTest::newRow("result record") << QStringLiteral("wheelNumber");
     }
-    void aFailedWriteSkipsTheLaterOnes()
+    void aFailedPublicationWritesNothingAndIsRetried()
     {
         QFETCH(QString, failing);
-        QFETCH(bool, resultWritten);
-        QFETCH(bool, dayWritten);
         Rig rig(QStringLiteral("roulette"));
         await(rig.fakes.store->set(rig.day(QStringLiteral("2026-12-17")), {{QStringLiteral("timeCount"), 7}}));
-        rig.game->getDataFromSP();
-        settle();
+        rig.open();
         QCOMPARE(rig.game->playCount(), 7);
-        rig.fakes.backend->failWrite = [&](const store::DocumentRef &doc) {
-            return doc.parent().id() == failing;
-        };
-        QSignalSpy changed(rig.game.get(), &engine::GameState::changed);
-        await(rig.game->setNumber());
-        settle();
+        rig.runTo(52);
+        rig.fakes.backend->failWrite = [&](const store::DocumentRef &doc) { return doc.parent().id() == failing; };
+        rig.run(1);
 
         QCOMPARE(rig.fakes.console.lines,
-                 QStringList{QStringLiteral("Error updating wheel number: The service is currently unavailable.")});
-        QCOMPARE(changed.count(), 1);
-        QCOMPARE(rig.game->playCount(), 8);
-        const bool published = *rig.field(rig.player(), QStringLiteral("wheel_roullet")).toInteger() == rig.game->previousDraw();
-        QCOMPARE(published, resultWritten);
-        QCOMPARE(*rig.field(rig.day(QStringLiteral("2026-12-17")), QStringLiteral("timeCount")).toInteger(), dayWritten ? 8 : 7);
+                 QStringList{QStringLiteral("Error updating wheel number: writing allPlayer/ana: The service is currently unavailable.")});
+        QCOMPARE(rig.game->playCount(), 7);
+        QCOMPARE(*rig.field(rig.player(), QStringLiteral("wheel_roullet")).toInteger(), 36);
+        QCOMPARE(rig.list(QStringLiteral("last_five_data")), toVector({10, 20, 30, 0, 36}));
+        QCOMPARE(*rig.field(rig.day(QStringLiteral("2026-12-17")), QStringLiteral("timeCount")).toInteger(), 7);
         QCOMPARE(resultRecords(rig).size(), size_t(0));
+
+        // Back two seconds later: the same draw lands whole, and only once.
+        rig.fakes.backend->failWrite = nullptr;
+        rig.run(3);
+        const qint64 drawn = rig.game->previousDraw();
+        QCOMPARE(*rig.field(rig.player(), QStringLiteral("wheel_roullet")).toInteger(), drawn);
+        QCOMPARE(rig.list(QStringLiteral("last_five_data")), toVector({20, 30, 0, 36, drawn}));
+        QCOMPARE(*rig.field(rig.day(QStringLiteral("2026-12-17")), QStringLiteral("timeCount")).toInteger(), 8);
+        QCOMPARE(resultRecords(rig).size(), size_t(1));
+        QCOMPARE(rig.game->playCount(), 8);
+        QCOMPARE(rig.fakes.console.lines.size(), 1);
     }
 
-    void anEmptyHistoryEndsTheDrawSilently()
+    // A result another device published after our read is kept: the draw goes on the fresh history.
+    void aResultPublishedMeanwhileIsKept_data() { addGameRows(); }
+    void aResultPublishedMeanwhileIsKept()
     {
-        Rig rig(QStringLiteral("golden"));
-        rig.updatePlayer({{QStringLiteral("last_ten_data"), store::Array{}}});
-        rig.game->getDataFromSP();
-        settle();
-        QVERIFY(rig.game->recentResults().isEmpty());
-        QSignalSpy changed(rig.game.get(), &engine::GameState::changed);
-        await(rig.game->setNumber());
-        settle();
-        QCOMPARE(changed.count(), 0);
-        QCOMPARE(rig.game->playCount(), 0);
-        QCOMPARE(rig.game->previousDraw(), 0);
-        QCOMPARE(*rig.field(rig.player(), QStringLiteral("wheel_number")).toInteger(), 3);
-        QCOMPARE(resultRecords(rig).size(), size_t(0));
+        QFETCH(QString, game);
+        Rig rig(game);
+        const engine::GameRules &rules = rig.game->rules();
+        rig.open();
+        rig.runTo(52);
+        std::vector<qint64> theirs = rig.list(rules.historyField);
+        theirs.erase(theirs.begin());
+        theirs.push_back(rules.drawOffset);
+        rig.updatePlayer({{rules.resultField, rules.drawOffset}, {rules.historyField, store::integerArray(theirs)}});
+        rig.run(1);
+
+        std::vector<qint64> expected(theirs.begin() + 1, theirs.end());
+        expected.push_back(rig.game->previousDraw());
+        QCOMPARE(rig.list(rules.historyField), expected);
+        QCOMPARE(resultRecords(rig).size(), size_t(1));
         QVERIFY(rig.fakes.console.lines.isEmpty());
+    }
+
+    // A history that cannot take a result is named once a round, and the game plays on.
+    void aHistoryThatCannotTakeAResultIsNamedEveryRound_data()
+    {
+        QTest::addColumn<QString>("game");
+        QTest::addColumn<store::Value>("history");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("empty, green") << QStringLiteral("green") << store::Value(store::Array{})
+                                      << QStringLiteral("Error updating wheel number: field \"last_ten_data\" in allPlayer/ana is an empty list, so no result can be published");
+        QTest::newRow("empty, Sorat") << QStringLiteral("Sorat") << store::Value(store::Array{})
+                                      << QStringLiteral("Error updating wheel number: field \"last_ten_data12\" in allPlayer/ana is an empty list, so no result can be published");
+        QTest::newRow("text, golden") << QStringLiteral("golden") << store::Value(QStringLiteral("none"))
+                                      << QStringLiteral("Field \"last_ten_data\" in allPlayer/ana is not a list of integers: \"none\"");
+        QTest::newRow("missing, roulette") << QStringLiteral("roulette") << store::Value()
+                                           << QStringLiteral("Field \"last_five_data\" is missing in allPlayer/ana");
+    }
+    void aHistoryThatCannotTakeAResultIsNamedEveryRound()
+    {
+        QFETCH(QString, game);
+        QFETCH(store::Value, history);
+        QFETCH(QString, line);
+        Rig rig(game);
+        const engine::GameRules &rules = rig.game->rules();
+        store::Fields fields = playerFields();
+        if (history.isNull())
+            fields.erase(rules.historyField);
+        else
+            fields.insert_or_assign(rules.historyField, history);
+        rig.writePlayer(fields);
+        rig.open();
+        rig.runTo(50);
+        rig.fakes.console.lines.clear();
+        rig.run(68 * 3);
+        QCOMPARE(rig.fakes.console.lines, (QStringList{line, line, line}));
+        QVERIFY(rig.game->running());
+        QCOMPARE(resultRecords(rig).size(), size_t(0));
+        QCOMPARE(rig.field(rig.player(), rules.resultField), playerFields().at(rules.resultField));
+    }
+
+    // The operator deleted the player document: the game never writes it back, and ends when it sees it gone.
+    void aDeletedPlayerDocumentEndsTheGame_data()
+    {
+        QTest::addColumn<QString>("game");
+        QTest::addColumn<int>("deletedAt");
+        for (const GameKind &kind : gameKinds) {
+            for (int at : {52, 5, 56})
+                QTest::addRow("%s, deleted at %d", kind.name, at) << QString::fromLatin1(kind.name) << at;
+        }
+    }
+    void aDeletedPlayerDocumentEndsTheGame()
+    {
+        QFETCH(QString, game);
+        QFETCH(int, deletedAt);
+        Rig rig(game);
+        rig.open();
+        rig.runTo(50);
+        rig.runTo(deletedAt);
+        deleteDocument(rig, rig.player());
+        for (int i = 0; i < 70 && rig.game->running(); ++i)
+            rig.run(1);
+
+        QVERIFY(!rig.game->running());
+        QCOMPARE(rig.fakes.exit.status, std::optional<int>(0));
+        QCOMPARE(rig.fakes.console.lines, QStringList{QStringLiteral("allPlayer/ana no longer exists: the game ends")});
+        QVERIFY(!await(rig.fakes.store->exists(rig.player())));
+        // The first pass's publication only.
+        QCOMPARE(resultRecords(rig).size(), size_t(1));
     }
 
     // --- the sync -------------------------------------------------------------------------------------
@@ -520,6 +598,7 @@ private slots:
         rig.run(1);
         QCOMPARE(rig.fakes.exit.status, std::optional<int>(0));
         QVERIFY(!rig.game->running());
+        QCOMPARE(rig.fakes.console.lines.constLast(), QStringLiteral("allPlayer/ana is switched off (\"status\" is false): the game ends"));
     }
 
     // Ticks delivered 7 ms late all day long: the restart keeps the one-second grid, so an hour of play is
@@ -642,7 +721,6 @@ private slots:
         rig.writePlayer(fields);
         rig.game->getDataFromSP();
         settle();
-        rig.fakes.console.lines.clear();
 
         QSignalSpy changed(rig.game.get(), &engine::GameState::changed);
         await(rig.game->getFirebaseTime());
@@ -652,15 +730,15 @@ private slots:
         // getFirebaseTime reads no account switch: only a complete read signals.
         const bool complete = field == QLatin1String("status");
         QCOMPARE(changed.count(), complete ? 1 : 0);
-        QCOMPARE(rig.fakes.console.lines.size(), complete ? 0 : 1);
 
         changed.clear();
-        rig.fakes.console.lines.clear();
         await(rig.game->getLastNumbers());
         settle();
         const bool lastNumbersComplete = field != QLatin1String("status") && field != QLatin1String("soundStart");
         QCOMPARE(changed.count(), lastNumbersComplete ? 1 : 0);
-        QCOMPARE(rig.fakes.console.lines.size(), lastNumbersComplete ? 0 : 1);
+        // Three reads in one round name the field once.
+        QCOMPARE(rig.fakes.console.lines.size(), 1);
+        QVERIFY2(rig.fakes.console.lines.constFirst().contains(QLatin1Char('"') + field + QLatin1Char('"')), qPrintable(rig.fakes.console.lines.constFirst()));
         QVERIFY(!rig.fakes.exit.status);
         QVERIFY(rig.game->accountActive());
     }

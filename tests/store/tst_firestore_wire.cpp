@@ -308,10 +308,16 @@ private slots:
         QFETCH(StoreError::Code, code);
         m_service.answer = grpc::Status(grpc::StatusCode(grpcCode), "told by the fake");
         DocumentStore s = store();
-        for (const auto &error : {failure<StoreError>(s.get(ann())), failure<StoreError>(s.update(ann(), {{QStringLiteral("a"), 1}}))}) {
+        // Each error line names the call and the document.
+        const std::pair<std::optional<StoreError>, QString> errors[] = {
+            {failure<StoreError>(s.get(ann())), QStringLiteral("reading allPlayer/ann: ")},
+            {failure<StoreError>(s.update(ann(), {{QStringLiteral("a"), 1}})), QStringLiteral("writing allPlayer/ann: ")},
+            {failure<StoreError>(s.list(ann().parent(), QString(), 1)), QStringLiteral("listing allPlayer: ")},
+        };
+        for (const auto &[error, call] : errors) {
             QVERIFY(error.has_value());
             QCOMPARE(error->code(), code);
-            QCOMPARE(error->message(), StoreError::codeName(code) + QStringLiteral(": told by the fake"));
+            QCOMPARE(error->message(), call + StoreError::codeName(code) + QStringLiteral(": told by the fake"));
         }
     }
 

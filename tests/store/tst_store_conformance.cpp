@@ -28,15 +28,15 @@ namespace {
 class RecordingBackend : public StoreBackend {
 public:
     explicit RecordingBackend(std::unique_ptr<StoreBackend> inner) : m_inner(std::move(inner)) {}
-    QCoro::Task<std::optional<Fields>> fetch(DocumentRef doc) override
+    QCoro::Task<std::optional<StoredDocument>> fetch(DocumentRef doc) override
     {
         ++calls;
         return m_inner->fetch(std::move(doc));
     }
-    QCoro::Task<void> write(DocumentRef doc, Fields fields, WriteKind kind) override
+    QCoro::Task<std::vector<Revision>> commit(std::vector<Write> writes) override
     {
         ++calls;
-        return m_inner->write(std::move(doc), std::move(fields), kind);
+        return m_inner->commit(std::move(writes));
     }
     QCoro::Task<std::vector<std::pair<DocumentRef, Fields>>> list(CollectionRef collection, QString orderBy, int limit) override
     {

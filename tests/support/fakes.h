@@ -5,40 +5,121 @@
 
 #include <QTemporaryDir>
 
+#include <coroutine>
 #include <memory>
 
 namespace lakvora::test {
 
-// The embedded store with writes and reads that fail on demand, to show what an operation does when the
-// network drops at a given step.
+// Where a fault is placed: the kind of call and the first document it concerns (for a listing, a document
+// "_" of the listed collection).
+enum class StoreCall { Fetch, Commit, List };
+
+// What goes wrong with one call, on virtual time.
+struct StoreFault {
+    enum class Kind {
+        Fail,  // fails at once, nothing applied
+        Stall, // answers after `delay`, then as the store would
+        Late,  // reported as failed with `code` at once; the commit is still applied after `delay` (a
+               // write whose deadline passed while the service held it)
+    };
+    Kind kind = Kind::Fail;
+    store::StoreError::Code code = store::StoreError::Code::Unavailable;
+    std::chrono::milliseconds delay{0};
+};
+
+// The embedded store behind faults placed per call: to show what an operation does when the network
+// drops, stalls or loses an answer at a given step.
 class FailingBackend : public store::StoreBackend {
 public:
-    explicit FailingBackend(std::unique_ptr<store::StoreBackend> inner) : m_inner(std::move(inner)) {}
+    FailingBackend(std::unique_ptr<store::StoreBackend> inner, time::Scheduler &scheduler)
+        : m_inner(std::move(inner)), m_scheduler(scheduler) {}
 
-    QCoro::Task<std::optional<store::Fields>> fetch(store::DocumentRef doc) override
+    QCoro::Task<std::optional<store::StoredDocument>> fetch(store::DocumentRef doc) override
     {
         if (failFetch && failFetch(doc))
-            throw store::StoreError(store::StoreError::Code::Unavailable, QStringLiteral("The service is currently unavailable."));
+            throw unavailable();
+        std::optional<StoreFault> placed = faultFor(StoreCall::Fetch, doc);
+        if (placed) {
+            co_await before(*placed);
+            if (placed->kind != StoreFault::Kind::Stall)
+                throw failure(*placed);
+        }
         co_return co_await m_inner->fetch(std::move(doc));
     }
-    QCoro::Task<void> write(store::DocumentRef doc, store::Fields fields, WriteKind kind) override
+    QCoro::Task<std::vector<store::Revision>> commit(std::vector<store::Write> writes) override
     {
-        if (failWrite && failWrite(doc))
-            throw store::StoreError(store::StoreError::Code::Unavailable, QStringLiteral("The service is currently unavailable."));
-        co_await m_inner->write(std::move(doc), std::move(fields), kind);
+        for (const store::Write &write : writes) {
+            if (failWrite && failWrite(write.doc))
+                throw unavailable();
+        }
+        std::optional<StoreFault> placed = writes.empty() ? std::nullopt : faultFor(StoreCall::Commit, writes.front().doc);
+        if (placed && placed->kind == StoreFault::Kind::Late) {
+            applyLater(std::move(writes), placed->delay);
+            throw failure(*placed);
+        }
+        if (placed) {
+            co_await before(*placed);
+            if (placed->kind == StoreFault::Kind::Fail)
+                throw failure(*placed);
+        }
+        ++commits;
+        co_return co_await m_inner->commit(std::move(writes));
     }
     QCoro::Task<std::vector<std::pair<store::DocumentRef, store::Fields>>> list(store::CollectionRef collection, QString orderBy, int limit) override
     {
-        if (failFetch && failFetch(collection.doc(QStringLiteral("_"))))
-            throw store::StoreError(store::StoreError::Code::Unavailable, QStringLiteral("The service is currently unavailable."));
+        const store::DocumentRef probe = collection.doc(QStringLiteral("_"));
+        if (failFetch && failFetch(probe))
+            throw unavailable();
+        std::optional<StoreFault> placed = faultFor(StoreCall::List, probe);
+        if (placed) {
+            co_await before(*placed);
+            if (placed->kind != StoreFault::Kind::Stall)
+                throw failure(*placed);
+        }
         co_return co_await m_inner->list(std::move(collection), std::move(orderBy), limit);
     }
 
+    // Simple switches: every matching call fails at once as unavailable.
     std::function<bool(const store::DocumentRef &)> failFetch;
     std::function<bool(const store::DocumentRef &)> failWrite;
+    // The general form: the fault of a call, or none.
+    std::function<std::optional<StoreFault>(StoreCall, const store::DocumentRef &)> fault;
+    int commits = 0;
+    int lateCommitsApplied = 0;
 
 private:
+    static store::StoreError unavailable()
+    {
+        return store::StoreError(store::StoreError::Code::Unavailable, QStringLiteral("The service is currently unavailable."));
+    }
+    static store::StoreError failure(const StoreFault &fault)
+    {
+        return store::StoreError(fault.code, store::StoreError::codeName(fault.code));
+    }
+    std::optional<StoreFault> faultFor(StoreCall call, const store::DocumentRef &doc) const
+    {
+        return fault ? fault(call, doc) : std::nullopt;
+    }
+
+    QCoro::Task<void> before(const StoreFault &fault)
+    {
+        if (fault.kind == StoreFault::Kind::Stall || fault.kind == StoreFault::Kind::Fail)
+            co_await time::SleepFor{m_scheduler, fault.delay};
+    }
+    // Runs on by itself; a precondition that no longer holds by then makes the late write fail, as the
+    // service would.
+    QCoro::Task<void> applyLater(std::vector<store::Write> writes, std::chrono::milliseconds delay)
+    {
+        co_await time::SleepFor{m_scheduler, delay};
+        try {
+            co_await m_inner->commit(std::move(writes));
+            ++lateCommitsApplied;
+        } catch (const store::StoreError &) {
+        }
+    }
+
     std::unique_ptr<store::StoreBackend> m_inner;
+    time::Scheduler &m_scheduler;
 };
 
 // Every outside component as a test double: virtual time, in-memory preferences, recorded cues, console
@@ -47,7 +128,7 @@ struct Fakes {
     explicit Fakes(QDateTime start = QDateTime(QDate(2026, 12, 17), QTime(9, 0)))
         : scheduler(start)
     {
-        auto failing = std::make_unique<FailingBackend>(store::LocalBackend::open(dir.filePath(QStringLiteral("store.sqlite3"))));
+        auto failing = std::make_unique<FailingBackend>(store::LocalBackend::open(dir.filePath(QStringLiteral("store.sqlite3"))), scheduler);
         backend = failing.get();
         store = std::make_unique<store::DocumentStore>(std::move(failing));
     }

@@ -10,20 +10,43 @@
 
 namespace lakvora::store {
 
+// When a document was last written, as its store tells it: only ever compared, so that a write can
+// require that nobody wrote the document since it was read.
+struct Revision {
+    qint64 seconds = 0;
+    qint32 nanos = 0;
+    bool operator==(const Revision &) const = default;
+};
+
+struct StoredDocument {
+    Fields fields;
+    Revision revision;
+};
+
+enum class WriteKind {
+    Update, // the given fields only; creates a missing document unless a revision is required
+    Set,    // replaces every field; creates a missing document
+    Create, // fails with AlreadyExists when the document exists
+};
+
+struct Write {
+    DocumentRef doc;
+    Fields fields;
+    WriteKind kind = WriteKind::Update;
+    // For an update: the document must exist with exactly this revision, else the whole commit fails
+    // with FailedPrecondition.
+    std::optional<Revision> unchangedSince;
+};
+
 // What a backend does; DocumentStore checks paths and shapes the operations on top of it.
 class StoreBackend {
 public:
-    enum class WriteKind {
-        Update, // the given fields only; creates a missing document
-        Set,    // replaces every field; creates a missing document
-        Create, // fails with AlreadyExists when the document exists
-    };
-
     virtual ~StoreBackend() = default;
 
-    // The document's fields, or nothing when it does not exist. Paths arrive checked.
-    virtual QCoro::Task<std::optional<Fields>> fetch(DocumentRef doc) = 0;
-    virtual QCoro::Task<void> write(DocumentRef doc, Fields fields, WriteKind kind) = 0;
+    // The document, or nothing when it does not exist. Paths arrive checked.
+    virtual QCoro::Task<std::optional<StoredDocument>> fetch(DocumentRef doc) = 0;
+    // Applies every write or none of them, in order; answers each document's new revision.
+    virtual QCoro::Task<std::vector<Revision>> commit(std::vector<Write> writes) = 0;
     // At most `limit` documents of the collection, newest first: by `orderBy` descending (documents
     // without that field are left out, as the cloud store does), or by id when it is empty.
     virtual QCoro::Task<std::vector<std::pair<DocumentRef, Fields>>> list(CollectionRef collection, QString orderBy, int limit) = 0;

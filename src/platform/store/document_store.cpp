@@ -14,6 +14,24 @@ std::optional<Value> DocumentSnapshot::field(const QString &name) const
     return it->second;
 }
 
+WriteBatch &WriteBatch::update(DocumentRef doc, Fields fields, std::optional<Revision> unchangedSince)
+{
+    m_writes.push_back({std::move(doc), std::move(fields), WriteKind::Update, unchangedSince});
+    return *this;
+}
+
+WriteBatch &WriteBatch::set(DocumentRef doc, Fields fields)
+{
+    m_writes.push_back({std::move(doc), std::move(fields), WriteKind::Set, std::nullopt});
+    return *this;
+}
+
+WriteBatch &WriteBatch::create(DocumentRef doc, Fields fields)
+{
+    m_writes.push_back({std::move(doc), std::move(fields), WriteKind::Create, std::nullopt});
+    return *this;
+}
+
 DocumentStore::DocumentStore(std::unique_ptr<StoreBackend> backend)
     : m_backend(std::move(backend))
 {
@@ -21,40 +39,77 @@ DocumentStore::DocumentStore(std::unique_ptr<StoreBackend> backend)
 
 DocumentStore::~DocumentStore() = default;
 
-QCoro::Task<DocumentSnapshot> DocumentStore::get(DocumentRef doc)
+QCoro::Task<std::optional<DocumentSnapshot>> DocumentStore::find(DocumentRef doc)
 {
     doc.check();
-    std::optional<Fields> fields = co_await m_backend->fetch(doc);
-    if (!fields)
-        throw StoreError(StoreError::Code::NotFound, QStringLiteral("No document to get: ") + doc.path());
-    co_return DocumentSnapshot(doc, std::move(*fields));
+    std::optional<StoredDocument> stored;
+    try {
+        stored = co_await m_backend->fetch(doc);
+    } catch (const StoreError &error) {
+        throw error.during(QStringLiteral("reading ") + doc.path());
+    }
+    if (!stored)
+        co_return std::nullopt;
+    co_return DocumentSnapshot(doc, std::move(stored->fields), stored->revision);
+}
+
+QCoro::Task<DocumentSnapshot> DocumentStore::get(DocumentRef doc)
+{
+    std::optional<DocumentSnapshot> found = co_await find(doc);
+    if (!found)
+        throw StoreError(StoreError::Code::NotFound, QStringLiteral("reading %1: no such document").arg(doc.path()));
+    co_return std::move(*found);
 }
 
 QCoro::Task<bool> DocumentStore::exists(DocumentRef doc)
 {
-    doc.check();
-    std::optional<Fields> fields = co_await m_backend->fetch(doc);
-    co_return fields.has_value();
+    std::optional<DocumentSnapshot> found = co_await find(std::move(doc));
+    co_return found.has_value();
 }
 
+QCoro::Task<std::vector<Revision>> DocumentStore::apply(std::vector<Write> writes)
+{
+    for (const Write &write : writes)
+        write.doc.check();
+    if (writes.empty())
+        co_return {};
+    // The first document names the operation: the one the batch is about.
+    const QString what = QStringLiteral("writing ") + writes.front().doc.path();
+    try {
+        co_return co_await m_backend->commit(std::move(writes));
+    } catch (const StoreError &error) {
+        throw error.during(what);
+    }
+}
+
+// The batches are named locals: GCC 12 cannot keep a braced list alive across a suspension.
 QCoro::Task<void> DocumentStore::update(DocumentRef doc, Fields fields)
 {
-    doc.check();
-    co_await m_backend->write(doc, std::move(fields), StoreBackend::WriteKind::Update);
+    WriteBatch batch;
+    batch.update(std::move(doc), std::move(fields));
+    co_await apply(batch.take());
 }
 
 QCoro::Task<void> DocumentStore::set(DocumentRef doc, Fields fields)
 {
-    doc.check();
-    co_await m_backend->write(doc, std::move(fields), StoreBackend::WriteKind::Set);
+    WriteBatch batch;
+    batch.set(std::move(doc), std::move(fields));
+    co_await apply(batch.take());
 }
 
 QCoro::Task<DocumentRef> DocumentStore::add(CollectionRef collection, Fields fields)
 {
     collection.check();
     DocumentRef doc = collection.doc(newDocumentId());
-    co_await m_backend->write(doc, std::move(fields), StoreBackend::WriteKind::Create);
+    WriteBatch batch;
+    batch.create(doc, std::move(fields));
+    co_await apply(batch.take());
     co_return doc;
+}
+
+QCoro::Task<std::vector<Revision>> DocumentStore::commit(WriteBatch batch)
+{
+    co_return co_await apply(batch.take());
 }
 
 QCoro::Task<std::vector<DocumentSnapshot>> DocumentStore::list(CollectionRef collection, QString orderBy, int limit)
@@ -62,7 +117,12 @@ QCoro::Task<std::vector<DocumentSnapshot>> DocumentStore::list(CollectionRef col
     collection.check();
     if (limit < 1)
         throw StoreError(StoreError::Code::InvalidArgument, QStringLiteral("A listing needs a limit of at least 1"));
-    std::vector<std::pair<DocumentRef, Fields>> found = co_await m_backend->list(collection, std::move(orderBy), limit);
+    std::vector<std::pair<DocumentRef, Fields>> found;
+    try {
+        found = co_await m_backend->list(collection, std::move(orderBy), limit);
+    } catch (const StoreError &error) {
+        throw error.during(QStringLiteral("listing ") + collection.path());
+    }
     std::vector<DocumentSnapshot> snapshots;
     snapshots.reserve(found.size());
     for (auto &[ref, fields] : found)

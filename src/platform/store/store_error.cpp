@@ -15,6 +15,7 @@ QString StoreError::codeName(Code code)
     case Code::NotFound: return QStringLiteral("not found");
     case Code::InvalidArgument: return QStringLiteral("invalid argument");
     case Code::AlreadyExists: return QStringLiteral("already exists");
+    case Code::FailedPrecondition: return QStringLiteral("failed precondition");
     case Code::Unavailable: return QStringLiteral("unavailable");
     case Code::DeadlineExceeded: return QStringLiteral("deadline exceeded");
     case Code::PermissionDenied: return QStringLiteral("permission denied");

@@ -10,7 +10,7 @@ namespace lakvora::store {
 // goes to the console log.
 class StoreError : public std::exception {
 public:
-    enum class Code { NotFound, InvalidArgument, AlreadyExists, Unavailable, DeadlineExceeded, PermissionDenied, Internal };
+    enum class Code { NotFound, InvalidArgument, AlreadyExists, FailedPrecondition, Unavailable, DeadlineExceeded, PermissionDenied, Internal };
 
     StoreError(Code code, QString message);
 
@@ -19,6 +19,10 @@ public:
     const char *what() const noexcept override { return m_utf8.constData(); }
 
     static QString codeName(Code code);
+    // The same error with what was being done in front, such as "reading allPlayer/ana: unavailable".
+    StoreError during(const QString &what) const { return StoreError(m_code, what + QStringLiteral(": ") + m_message); }
+    // A write whose outcome is unknown: it may still be applied after this error.
+    bool outcomeUnknown() const { return m_code == Code::DeadlineExceeded || m_code == Code::Unavailable || m_code == Code::Internal; }
 
 private:
     Code m_code;

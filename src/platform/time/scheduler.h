@@ -3,6 +3,7 @@
 #include <QDateTime>
 
 #include <chrono>
+#include <coroutine>
 #include <functional>
 #include <map>
 #include <memory>
@@ -24,6 +25,15 @@ public:
     virtual TimerId once(std::chrono::milliseconds delay, std::function<void()> callback) = 0;
     // Cancelling an unknown or finished timer does nothing.
     virtual void cancel(TimerId id) = 0;
+};
+
+// `co_await SleepFor{scheduler, delay}` resumes the coroutine after `delay` of the scheduler's time.
+struct SleepFor {
+    Scheduler &scheduler;
+    std::chrono::milliseconds delay;
+    bool await_ready() const noexcept { return delay.count() <= 0; }
+    void await_suspend(std::coroutine_handle<> caller) const { scheduler.once(delay, [caller] { caller.resume(); }); }
+    void await_resume() const noexcept {}
 };
 
 // The wall clock, local time.

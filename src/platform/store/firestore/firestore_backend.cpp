@@ -17,7 +17,8 @@
 #include <mutex>
 #include <set>
 
-Q_LOGGING_CATEGORY(lcFirestore, "lakvora.store.firestore")
+// Quiet by default: the line naming the database is for whoever asks for it.
+Q_LOGGING_CATEGORY(lcFirestore, "lakvora.store.firestore", QtInfoMsg)
 
 namespace lakvora::store {
 
@@ -63,8 +64,9 @@ struct FirestoreBackend::Calls {
 struct FirestoreBackend::Outcome {
     grpc::StatusCode code = grpc::StatusCode::OK;
     std::string message;
-    std::optional<Fields> fields;
+    std::optional<StoredDocument> document;
     std::vector<std::pair<std::string, Fields>> documents;
+    std::vector<Revision> revisions;
 };
 using Outcome = FirestoreBackend::Outcome;
 
@@ -78,6 +80,7 @@ StoreError toStoreError(grpc::StatusCode code, const std::string &message)
     case grpc::StatusCode::NOT_FOUND: c = C::NotFound; break;
     case grpc::StatusCode::INVALID_ARGUMENT: c = C::InvalidArgument; break;
     case grpc::StatusCode::ALREADY_EXISTS: c = C::AlreadyExists; break;
+    case grpc::StatusCode::FAILED_PRECONDITION: c = C::FailedPrecondition; break;
     case grpc::StatusCode::UNAVAILABLE: c = C::Unavailable; break;
     case grpc::StatusCode::DEADLINE_EXCEEDED: c = C::DeadlineExceeded; break;
     case grpc::StatusCode::PERMISSION_DENIED:
@@ -166,7 +169,7 @@ QFuture<Outcome> FirestoreBackend::run(std::shared_ptr<grpc::ClientContext> cont
     return future;
 }
 
-QCoro::Task<std::optional<Fields>> FirestoreBackend::fetch(DocumentRef doc)
+QCoro::Task<std::optional<StoredDocument>> FirestoreBackend::fetch(DocumentRef doc)
 {
     auto context = std::make_shared<grpc::ClientContext>();
     prepare(*context);
@@ -180,8 +183,10 @@ QCoro::Task<std::optional<Fields>> FirestoreBackend::fetch(DocumentRef doc)
         auto reader = stub->BatchGetDocuments(&ctx, request);
         fs::BatchGetDocumentsResponse response;
         while (reader->Read(&response)) {
-            if (response.has_found())
-                out.fields = firestore::fromProto(response.found().fields());
+            if (response.has_found()) {
+                const auto &updated = response.found().update_time();
+                out.document = StoredDocument{firestore::fromProto(response.found().fields()), {updated.seconds(), updated.nanos()}};
+            }
         }
         const grpc::Status status = reader->Finish();
         out.code = status.error_code();
@@ -191,35 +196,49 @@ QCoro::Task<std::optional<Fields>> FirestoreBackend::fetch(DocumentRef doc)
     Outcome outcome = co_await future;
     if (outcome.code != grpc::StatusCode::OK)
         throw toStoreError(outcome.code, outcome.message);
-    co_return std::move(outcome.fields);
+    co_return std::move(outcome.document);
 }
 
-QCoro::Task<void> FirestoreBackend::write(DocumentRef doc, Fields fields, WriteKind kind)
+QCoro::Task<std::vector<Revision>> FirestoreBackend::commit(std::vector<Write> writes)
 {
     auto context = std::make_shared<grpc::ClientContext>();
     prepare(*context);
     fs::CommitRequest request;
     request.set_database(m_database);
-    fs::Write *w = request.add_writes();
-    fs::Document *document = w->mutable_update();
-    document->set_name(documentName(doc));
-    firestore::toProto(fields, document->mutable_fields());
-    if (kind == WriteKind::Update) {
-        auto *mask = w->mutable_update_mask();
-        for (const auto &entry : fields)
-            mask->add_field_paths(firestore::maskFieldPath(entry.first));
-    } else if (kind == WriteKind::Create) {
-        w->mutable_current_document()->set_exists(false);
+    for (const Write &write : writes) {
+        fs::Write *w = request.add_writes();
+        fs::Document *document = w->mutable_update();
+        document->set_name(documentName(write.doc));
+        firestore::toProto(write.fields, document->mutable_fields());
+        if (write.kind == WriteKind::Update) {
+            auto *mask = w->mutable_update_mask();
+            for (const auto &entry : write.fields)
+                mask->add_field_paths(firestore::maskFieldPath(entry.first));
+            if (write.unchangedSince) {
+                auto *time = w->mutable_current_document()->mutable_update_time();
+                time->set_seconds(write.unchangedSince->seconds);
+                time->set_nanos(write.unchangedSince->nanos);
+            }
+        } else if (write.kind == WriteKind::Create) {
+            w->mutable_current_document()->set_exists(false);
+        }
     }
     fs::Firestore::Stub *stub = m_stub->stub.get();
     QFuture<Outcome> future = run(context, [stub, request = std::move(request)](grpc::ClientContext &ctx) {
         fs::CommitResponse response;
         const grpc::Status status = stub->Commit(&ctx, request, &response);
-        return Outcome{status.error_code(), status.error_message(), std::nullopt, {}};
+        Outcome out{status.error_code(), status.error_message(), std::nullopt, {}, {}};
+        // A write without its own time was stored at the commit's.
+        for (const fs::WriteResult &result : response.write_results()) {
+            const auto &time = result.has_update_time() ? result.update_time() : response.commit_time();
+            out.revisions.push_back({time.seconds(), time.nanos()});
+        }
+        return out;
     });
     Outcome outcome = co_await future;
     if (outcome.code != grpc::StatusCode::OK)
         throw toStoreError(outcome.code, outcome.message);
+    co_return std::move(outcome.revisions);
 }
 
 QCoro::Task<std::vector<std::pair<DocumentRef, Fields>>> FirestoreBackend::list(CollectionRef collection, QString orderBy, int limit)

@@ -25,8 +25,8 @@ public:
     // Cancels the calls still running and waits for them before the channel goes.
     ~FirestoreBackend() override;
 
-    QCoro::Task<std::optional<Fields>> fetch(DocumentRef doc) override;
-    QCoro::Task<void> write(DocumentRef doc, Fields fields, WriteKind kind) override;
+    QCoro::Task<std::optional<StoredDocument>> fetch(DocumentRef doc) override;
+    QCoro::Task<std::vector<Revision>> commit(std::vector<Write> writes) override;
     QCoro::Task<std::vector<std::pair<DocumentRef, Fields>>> list(CollectionRef collection, QString orderBy, int limit) override;
 
     const std::string &databaseName() const { return m_database; }

@@ -251,8 +251,8 @@ void LocalBackend::prepareKept()
             fail(m_db, QStringLiteral("Embedded store query failed"));
         return stmt;
     };
-    m_select = prepare("SELECT fields FROM documents WHERE collection = ?1 AND id = ?2");
-    m_upsert = prepare("INSERT INTO documents (collection, id, fields, created_ms, updated_ms) VALUES (?1, ?2, ?3, ?4, ?4) "
+    m_select = prepare("SELECT fields, updated_ms FROM documents WHERE collection = ?1 AND id = ?2");
+    m_upsert = prepare("INSERT INTO documents (collection, id, fields, created_ms, updated_ms) VALUES (?1, ?2, ?3, ?4, ?5) "
                        "ON CONFLICT (collection, id) DO UPDATE SET fields = excluded.fields, updated_ms = excluded.updated_ms");
     m_dataVersion = prepare("PRAGMA data_version");
 }
@@ -270,12 +270,12 @@ void LocalBackend::dropStaleCache()
     }
 }
 
-void LocalBackend::remember(const DocumentRef &doc, const Fields &fields)
+void LocalBackend::remember(const DocumentRef &doc, const StoredDocument &document)
 {
     // Bounded: the documents read again and again are a handful per player.
     if (m_cache.size() >= 256)
         m_cache.clear();
-    m_cache.insert_or_assign(doc.path(), fields);
+    m_cache.insert_or_assign(doc.path(), document);
 }
 
 LocalBackend::LocalBackend(sqlite3 *db, QString path)
@@ -292,13 +292,27 @@ LocalBackend::~LocalBackend()
     sqlite3_close_v2(m_db);
 }
 
-std::optional<Fields> LocalBackend::fetchNow(const DocumentRef &doc)
+std::optional<StoredDocument> LocalBackend::fetchNow(const DocumentRef &doc)
 {
     dropStaleCache();
     return lookUp(doc);
 }
 
-std::optional<Fields> LocalBackend::lookUp(const DocumentRef &doc)
+namespace {
+
+Revision revisionAt(qint64 ms)
+{
+    return {ms / 1000, qint32(ms % 1000) * 1000000};
+}
+
+qint64 millisecondsOf(const Revision &revision)
+{
+    return revision.seconds * 1000 + revision.nanos / 1000000;
+}
+
+} // namespace
+
+std::optional<StoredDocument> LocalBackend::lookUp(const DocumentRef &doc)
 {
     const auto cached = m_cache.find(doc.path());
     if (cached != m_cache.end())
@@ -308,60 +322,77 @@ std::optional<Fields> LocalBackend::lookUp(const DocumentRef &doc)
     select.bind(2, doc.id());
     if (!select.step())
         return std::nullopt;
-    Fields fields = local::decodeFields(select.text(0));
-    remember(doc, fields);
-    return fields;
+    StoredDocument document{local::decodeFields(select.text(0)), revisionAt(select.integer(1))};
+    remember(doc, document);
+    return document;
 }
 
-void LocalBackend::writeNow(const DocumentRef &doc, const Fields &fields, WriteKind kind)
+std::vector<Revision> LocalBackend::commitNow(const std::vector<Write> &writes)
 {
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     Transaction transaction(m_db);
     dropStaleCache();
-    const bool known = m_cache.count(doc.path()) > 0;
-    std::optional<Fields> existing = kind == WriteKind::Set ? std::nullopt : lookUp(doc);
-    if (existing && kind == WriteKind::Create)
-        throw StoreError(StoreError::Code::AlreadyExists, QStringLiteral("Document already exists: ") + doc.path());
-    Fields stored = fields;
-    if (existing && kind == WriteKind::Update) {
-        stored = std::move(*existing);
-        for (const auto &[name, value] : fields)
-            stored.insert_or_assign(name, value);
-    }
-    {
+    // What this commit wrote so far: a later write of the same document builds on it, and only a
+    // committed transaction may reach the cache.
+    std::map<QString, StoredDocument> written;
+    // Documents only ever created (result records) are not kept in the cache.
+    std::vector<DocumentRef> kept;
+    std::vector<Revision> revisions;
+    for (const Write &write : writes) {
+        const QString path = write.doc.path();
+        std::optional<StoredDocument> existing;
+        if (auto it = written.find(path); it != written.end())
+            existing = it->second;
+        else
+            existing = lookUp(write.doc);
+        if (existing && write.kind == WriteKind::Create)
+            throw StoreError(StoreError::Code::AlreadyExists, QStringLiteral("Document already exists: ") + path);
+        if (write.unchangedSince) {
+            if (!existing)
+                throw StoreError(StoreError::Code::FailedPrecondition, QStringLiteral("the document does not exist"));
+            if (!(existing->revision == *write.unchangedSince))
+                throw StoreError(StoreError::Code::FailedPrecondition, QStringLiteral("the document was written since it was read"));
+        }
+        StoredDocument stored{write.fields, {}};
+        if (existing && write.kind == WriteKind::Update) {
+            stored.fields = existing->fields;
+            for (const auto &[name, value] : write.fields)
+                stored.fields.insert_or_assign(name, value);
+        }
+        // Two writes within one millisecond still get distinct revisions.
+        const qint64 updated = existing ? std::max(now, millisecondsOf(existing->revision) + 1) : now;
+        stored.revision = revisionAt(updated);
         Statement upsert(m_db, m_upsert);
-        upsert.bind(1, collectionOf(doc));
-        upsert.bind(2, doc.id());
-        upsert.bind(3, local::encodeFields(stored));
+        upsert.bind(1, collectionOf(write.doc));
+        upsert.bind(2, write.doc.id());
+        upsert.bind(3, local::encodeFields(stored.fields));
         upsert.bind(4, now);
+        upsert.bind(5, updated);
         upsert.step();
+        if (m_cache.count(path) || write.kind == WriteKind::Update)
+            kept.push_back(write.doc);
+        revisions.push_back(stored.revision);
+        written.insert_or_assign(path, std::move(stored));
     }
-    try {
-        transaction.commit();
-    } catch (...) {
-        m_cache.erase(doc.path());
-        throw;
-    }
-    // Our own commit leaves data_version as it is, so the copy stays right; documents only written (result
-    // records) are not kept.
-    if (known || kind == WriteKind::Update)
-        remember(doc, stored);
+    transaction.commit();
+    // Our own commit leaves data_version as it is, so these copies stay right.
+    for (const DocumentRef &doc : kept)
+        remember(doc, written.at(doc.path()));
+    return revisions;
 }
 
 // The tasks are named locals: GCC 12 mishandles lambdas built inside a co_await expression.
-QCoro::Task<std::optional<Fields>> LocalBackend::fetch(DocumentRef doc)
+QCoro::Task<std::optional<StoredDocument>> LocalBackend::fetch(DocumentRef doc)
 {
-    QCoro::Task<std::optional<Fields>> done = resumeLater<std::optional<Fields>>([this, &doc] { return fetchNow(doc); });
+    QCoro::Task<std::optional<StoredDocument>> done =
+        resumeLater<std::optional<StoredDocument>>([this, &doc] { return fetchNow(doc); });
     co_return co_await std::move(done);
 }
 
-QCoro::Task<void> LocalBackend::write(DocumentRef doc, Fields fields, WriteKind kind)
+QCoro::Task<std::vector<Revision>> LocalBackend::commit(std::vector<Write> writes)
 {
-    QCoro::Task<bool> done = resumeLater<bool>([&, this] {
-        writeNow(doc, fields, kind);
-        return true;
-    });
-    co_await std::move(done);
+    QCoro::Task<std::vector<Revision>> done = resumeLater<std::vector<Revision>>([&, this] { return commitNow(writes); });
+    co_return co_await std::move(done);
 }
 
 std::vector<std::pair<DocumentRef, Fields>> LocalBackend::listNow(const CollectionRef &collection, const QString &orderBy, int limit)
