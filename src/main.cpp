@@ -50,7 +50,14 @@ int main(int argc, char *argv[])
         return gallery::run(settings.galleryDir, settings.gallerySize, assets);
     time::QtScheduler scheduler;
     time::SystemClock clock;
-    prefs::SettingsPreferences preferences;
+    std::unique_ptr<prefs::SettingsPreferences> preferencesFile;
+    try {
+        preferencesFile = std::make_unique<prefs::SettingsPreferences>();
+    } catch (const prefs::PreferencesError &e) {
+        QTextStream(stderr) << "lakvora: " << e.message() << '\n';
+        return 1;
+    }
+    prefs::SettingsPreferences &preferences = *preferencesFile;
     QString loudnessError;
     const std::optional<audio::Loudness> loudness = resolveLoudness(settings, preferences, preferences.fileName(), loudnessError);
     if (!loudness) {

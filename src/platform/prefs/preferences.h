@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 
 namespace lakvora::prefs {
 
@@ -23,10 +24,22 @@ public:
     virtual void clear() = 0;
 };
 
+// A preferences path that cannot be used: nothing was changed there.
+class PreferencesError : public std::runtime_error {
+public:
+    explicit PreferencesError(const QString &message) : std::runtime_error(message.toStdString()), m_message(message) {}
+    const QString &message() const { return m_message; }
+
+private:
+    QString m_message;
+};
+
 // ~/.config/Lakvora/Lakvora.conf, readable by its owner only since it holds the session token.
 class SettingsPreferences : public Preferences {
 public:
-    // The current desktop user's store, or the given file (tests, other profiles).
+    // The current desktop user's store, or the given file (tests, other profiles). A directory or a
+    // symbolic link at that path is refused with PreferencesError; a file that cannot be read is moved
+    // aside (with a warning naming both) and fresh preferences are used.
     explicit SettingsPreferences(const QString &file = {});
     ~SettingsPreferences() override;
     std::optional<QString> read(const QString &key) const override;
