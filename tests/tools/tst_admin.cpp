@@ -248,6 +248,8 @@ private slots:
         QTest::newRow("user name of another case") << QStringLiteral("username") << QVariant(QStringLiteral("Demo")) << QStringLiteral("username");
         QTest::newRow("result out of range") << QStringLiteral("wheel_roullet") << QVariant(38) << QStringLiteral("wheel_roullet");
         QTest::newRow("session as a number") << QStringLiteral("loginSession") << QVariant(0) << QStringLiteral("loginSession");
+        QTest::newRow("session missing") << QStringLiteral("loginSession") << QVariant() << QStringLiteral("loginSession");
+        QTest::newRow("empty history") << QStringLiteral("last_ten_data") << QVariant(QVariantList{}) << QStringLiteral("last_ten_data");
     }
     void checkFindsEachBrokenField()
     {
@@ -274,6 +276,40 @@ private slots:
         QCOMPARE(problems[0].field, reported);
         QVERIFY(problems[0].fix.startsWith(QStringLiteral("lakvora-admin player ")));
         QVERIFY(problems[0].fix.contains(QStringLiteral(" demo ")) || problems[0].fix.endsWith(QStringLiteral(" demo")));
+    }
+
+    // A history that stops a game publishing says so in as many words.
+    void checkSaysWhenAGameDoesNotPublish_data()
+    {
+        QTest::addColumn<QVariant>("history");
+        QTest::newRow("empty") << QVariant(QVariantList{});
+        QTest::newRow("text") << QVariant(QStringLiteral("none"));
+        QTest::newRow("texts") << QVariant(QVariantList{QStringLiteral("1"), QStringLiteral("2")});
+    }
+    void checkSaysWhenAGameDoesNotPublish()
+    {
+        QFETCH(QVariant, history);
+        store::Fields fields = admin::newPlayer(QStringLiteral("demo"), QStringLiteral("$argon2id$x"), {QStringLiteral("Green Mavelo")}, true, 10);
+        if (history.typeId() == QMetaType::QString) {
+            fields.insert_or_assign(QStringLiteral("last_ten_data"), history.toString());
+        } else {
+            store::Array array;
+            for (const QVariant &v : history.toList())
+                array.push_back(v.toString());
+            fields.insert_or_assign(QStringLiteral("last_ten_data"), array);
+        }
+        const QList<admin::Problem> problems = admin::checkPlayer(QStringLiteral("demo"), fields);
+        QCOMPARE(problems.size(), 1);
+        QVERIFY2(problems[0].problem.contains(QStringLiteral("Green Mavelo does not publish")), qPrintable(problems[0].problem));
+    }
+
+    void argumentsMustBeUtf8()
+    {
+        QCOMPARE(admin::undecodableArgument({"player", "create", "ana\xc3\xa9"}), std::nullopt);
+        QCOMPARE(admin::undecodableArgument({"player", "create", "an\xe9"}),
+                 std::optional<QString>(QStringLiteral("argument 3 is not valid UTF-8: names and values must be UTF-8 text")));
+        QCOMPARE(admin::undecodableArgument({"\xff", "check"}),
+                 std::optional<QString>(QStringLiteral("argument 1 is not valid UTF-8: names and values must be UTF-8 text")));
     }
 
     void checkReportsThroughTheExitStatus()

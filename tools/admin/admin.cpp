@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QJsonArray>
+#include <QStringDecoder>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRandomGenerator>
@@ -100,6 +101,18 @@ QString rangeText(const GameFields &game)
 
 } // namespace
 
+std::optional<QString> undecodableArgument(const QList<QByteArray> &arguments)
+{
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        // Stateless: a sequence cut off at the end is an error too, not a start kept for later.
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QString text = utf8(arguments[i]);
+        if (utf8.hasError())
+            return QStringLiteral("argument %1 is not valid UTF-8: names and values must be UTF-8 text").arg(i + 1);
+    }
+    return std::nullopt;
+}
+
 QList<Problem> checkPlayer(const QString &name, const store::Fields &fields)
 {
     using Kind = store::Value::Kind;
@@ -118,6 +131,9 @@ QList<Problem> checkPlayer(const QString &name, const store::Fields &fields)
                  QStringLiteral("lakvora-admin player set %1 --status on"));
     if (const store::Value *session = c.find(QStringLiteral("loginSession")); session && session->kind() != Kind::Text)
         c.report(QStringLiteral("loginSession"), QStringLiteral("is %1, not a text; sign-in is refused on every device").arg(typeName(*session)),
+                 QStringLiteral("lakvora-admin player set %1 --logout"));
+    else if (!session)
+        c.report(QStringLiteral("loginSession"), QStringLiteral("is missing; it counts as nobody signed in until the next sign-in writes it"),
                  QStringLiteral("lakvora-admin player set %1 --logout"));
     if (auto p = c.typeProblem(QStringLiteral("soundStart"), Kind::Integer, "an integer"))
         c.report(QStringLiteral("soundStart"), *p + QStringLiteral("; games stop reading their results and the account switch"),
@@ -157,12 +173,14 @@ QList<Problem> checkPlayer(const QString &name, const store::Fields &fields)
             c.report(game.result, QStringLiteral("is %1, outside %2").arg(n).arg(rangeText(game)), reset);
         }
         if (auto p = c.typeProblem(game.history, Kind::Array, "an array")) {
-            c.report(game.history, *p + QStringLiteral("; %1 shows no results and draws nothing").arg(game.game), reset);
+            c.report(game.history, *p + QStringLiteral("; %1 does not publish and shows no results").arg(game.game), reset);
             continue;
         }
         const std::optional<std::vector<qint64>> list = c.find(game.history)->toIntegerList();
         if (!list) {
-            c.report(game.history, QStringLiteral("holds something other than integers; %1 shows no results").arg(game.game), reset);
+            c.report(game.history, QStringLiteral("holds something other than integers; %1 does not publish and shows no results").arg(game.game), reset);
+        } else if (list->empty()) {
+            c.report(game.history, QStringLiteral("is empty; %1 does not publish its results").arg(game.game), reset);
         } else if (int(list->size()) != game.length) {
             c.report(game.history, QStringLiteral("has %1 elements, not %2").arg(list->size()).arg(game.length), reset);
         } else if (std::any_of(list->begin(), list->end(), [&](qint64 n) { return n < game.low || n > game.high; })) {

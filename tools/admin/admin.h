@@ -34,6 +34,9 @@ struct Io {
 // Exit statuses.
 enum Status { Ok = 0, Failed = 1, Usage = 2, NoPlayer = 3 };
 
+// The refusal of a command line that is not UTF-8 (names would be stored garbled), or nothing.
+std::optional<QString> undecodableArgument(const QList<QByteArray> &arguments);
+
 // Runs one command line (arguments without the program name) to its end.
 int run(const QStringList &arguments, const QProcessEnvironment &environment, Io &io);
 

@@ -48,6 +48,13 @@ int main(int argc, char *argv[])
     QTextStream out(stdout);
     QTextStream err(stderr);
     lakvora::admin::Io io{out, err, readPassword};
+    QList<QByteArray> raw;
+    for (int i = 1; i < argc; ++i)
+        raw.append(QByteArray(argv[i]));
+    if (const std::optional<QString> refusal = lakvora::admin::undecodableArgument(raw)) {
+        err << "lakvora-admin: " << *refusal << Qt::endl;
+        return lakvora::admin::Usage;
+    }
     const int status = lakvora::admin::run(QCoreApplication::arguments().mid(1), QProcessEnvironment::systemEnvironment(), io);
     out.flush();
     err.flush();
