@@ -11,6 +11,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <sqlite3.h>
 
 using namespace lakvora;
@@ -160,6 +163,52 @@ private slots:
         }
         QCOMPARE(digest(path), before);
         QVERIFY(!QFile::exists(path + QStringLiteral("-wal")));
+    }
+
+    // A store the desktop user may not write is named as such, not as another program's file.
+    void aReadOnlyStoreSaysSo()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("store.sqlite3"));
+        {
+            auto backend = LocalBackend::open(path);
+            DocumentStore s(std::move(backend));
+            await(s.set(DocumentRef({QStringLiteral("allPlayer"), QStringLiteral("ana")}), {{QStringLiteral("status"), true}}));
+        }
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+        QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadOther | QFileDevice::ExeOther);
+        const QByteArray before = digest(path);
+
+        // Tried by a plain user: the permission bits do not bind the superuser.
+        int channel[2];
+        QCOMPARE(::pipe(channel), 0);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::close(channel[0]);
+            if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+                ::_exit(3);
+            QByteArray message = "opened";
+            try {
+                LocalBackend::open(path);
+            } catch (const StoreError &error) {
+                message = error.message().toUtf8();
+            }
+            [[maybe_unused]] const ssize_t written = ::write(channel[1], message.constData(), size_t(message.size()));
+            ::_exit(0);
+        }
+        ::close(channel[1]);
+        QByteArray message;
+        char buffer[512];
+        for (ssize_t n; (n = ::read(channel[0], buffer, sizeof buffer)) > 0;)
+            message.append(buffer, n);
+        ::close(channel[0]);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QCOMPARE(WEXITSTATUS(status), 0);
+        QVERIFY2(message.startsWith("The embedded store " + QFile::encodeName(path) + " cannot be written ("), message.constData());
+        QVERIFY2(message.endsWith("): Lakvora needs to write the file and its folder"), message.constData());
+        QCOMPARE(digest(path), before);
     }
 
     void processWideStoreIsMadeOnce()

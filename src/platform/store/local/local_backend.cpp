@@ -119,6 +119,18 @@ void exec(sqlite3 *db, const char *sql)
     }
 }
 
+bool readOnlyCode(int rc)
+{
+    const int primary = rc & 0xff;
+    return primary == SQLITE_READONLY || primary == SQLITE_CANTOPEN || primary == SQLITE_PERM || primary == SQLITE_AUTH;
+}
+
+StoreError readOnly(const QString &path, const QString &detail)
+{
+    return StoreError(StoreError::Code::PermissionDenied,
+                      QStringLiteral("The embedded store %1 cannot be written (%2): Lakvora needs to write the file and its folder").arg(path, detail));
+}
+
 qint64 pragma(sqlite3 *db, const char *sql, const QString &path)
 {
     sqlite3_stmt *stmt = nullptr;
@@ -132,6 +144,8 @@ qint64 pragma(sqlite3 *db, const char *sql, const QString &path)
         }
     }
     sqlite3_finalize(stmt);
+    if (rc != SQLITE_OK && rc != SQLITE_DONE && readOnlyCode(rc))
+        throw readOnly(path, QString::fromUtf8(sqlite3_errmsg(db)));
     if (rc != SQLITE_OK && rc != SQLITE_DONE)
         throw StoreError(codeFor(rc) == StoreError::Code::Unavailable ? StoreError::Code::Unavailable : StoreError::Code::InvalidArgument,
                          QStringLiteral("Not a Lakvora store: %1: %2").arg(path, QString::fromUtf8(sqlite3_errmsg(db))));
@@ -220,6 +234,8 @@ std::unique_ptr<LocalBackend> LocalBackend::open(const QString &path)
     const qint64 version = pragma(db, "PRAGMA user_version", path);
     const qint64 objects = pragma(db, "SELECT count(*) FROM sqlite_schema", path);
     const bool fresh = appId == 0 && version == 0 && objects == 0;
+    if (sqlite3_db_readonly(db, "main") == 1)
+        throw readOnly(path, QStringLiteral("it is read-only"));
     if (!fresh && appId != applicationId)
         throw StoreError(StoreError::Code::InvalidArgument, QStringLiteral("Not a Lakvora store: %1: it is another program's database").arg(path));
     if (version > schemaVersion())
