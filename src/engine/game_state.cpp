@@ -334,17 +334,18 @@ QCoro::Task<void> GameState::publish(int n, int round)
             QList<int> history = m_base.history.mid(1);
             history.append(n);
             const QDateTime now = m_services.clock->now();
-            // Result, history, day count and result record land together or not at all, and only on the
+            // Result record, result, history and day count land together or not at all, and only on the
             // copy of the player document that the history was taken from: a result published meanwhile
-            // (by another device, or by our own earlier attempt) is never overwritten.
+            // (by another device, or by our own earlier attempt) is never overwritten. The record comes
+            // first: a store that applies writes one by one stops a repeated attempt before the rest.
             store::WriteBatch batch;
+            batch.create(record, {{QStringLiteral("createdDate"), now}, {QStringLiteral("winNumber"), n}, {QStringLiteral("lasttendata"), integerList(history)}});
             batch.update(player, {{m_rules.resultField, n}, {m_rules.historyField, integerList(history)}}, m_base.revision);
             batch.update(dayDocument(today), {{QStringLiteral("timeCount"), m_playCount + 1}, {QStringLiteral("updatedOn"), now}});
-            batch.create(record, {{QStringLiteral("createdDate"), now}, {QStringLiteral("winNumber"), n}, {QStringLiteral("lasttendata"), integerList(history)}});
             const std::vector<store::Revision> revisions = co_await store.commit(std::move(batch));
             if (!self)
                 co_return;
-            m_base = {Base::State::Usable, history, revisions.front()};
+            m_base = {Base::State::Usable, history, revisions.at(1)};
             ++m_playCount;
             m_countDate = today;
             requestChange();
@@ -355,6 +356,13 @@ QCoro::Task<void> GameState::publish(int n, int round)
         if (!self)
             co_return;
         const bool conflict = failure->code() == store::StoreError::Code::FailedPrecondition || failure->code() == store::StoreError::Code::NotFound;
+        if (mayHaveLanded && failure->code() == store::StoreError::Code::AlreadyExists) {
+            // Our record, under its random id: an earlier attempt landed after all.
+            m_base.state = Base::State::Unknown;
+            ++m_playCount;
+            requestChange();
+            co_return;
+        }
         if (conflict) {
             if (mayHaveLanded) {
                 bool landed = false;

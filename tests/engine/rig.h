@@ -56,6 +56,44 @@ inline store::Fields playerFields()
     };
 }
 
+// The result records of a player, oldest first.
+inline std::vector<store::Fields> publishedRecords(store::DocumentStore &store, const store::DocumentRef &player)
+{
+    std::vector<store::Fields> records;
+    for (const store::DocumentSnapshot &record : await(store.list(player.collection(QStringLiteral("wheelNumber")), QStringLiteral("createdDate"), 10000)))
+        records.insert(records.begin(), record.fields());
+    return records;
+}
+
+// The published state agrees with itself: each record's history is the one before it with one result
+// added (nothing erased, nothing published twice), the player document shows the newest record, and the
+// day count counts the records. Empty when it does, else what is wrong.
+inline QString publicationProblem(store::DocumentStore &store, const store::DocumentRef &player, const engine::GameRules &rules,
+                                  std::vector<qint64> history, const QString &day)
+{
+    const auto integers = [](const store::Value &value) { return value.toIntegerList().value_or(std::vector<qint64>{}); };
+    const std::vector<store::Fields> records = publishedRecords(store, player);
+    for (size_t i = 0; i < records.size(); ++i) {
+        const qint64 n = *records[i].at(QStringLiteral("winNumber")).toInteger();
+        history.erase(history.begin());
+        history.push_back(n);
+        if (integers(records[i].at(QStringLiteral("lasttendata"))) != history)
+            return QStringLiteral("record %1 (%2) does not build on the one before: %3")
+                .arg(i).arg(n).arg(records[i].at(QStringLiteral("lasttendata")).debugText());
+    }
+    const store::DocumentSnapshot doc = await(store.get(player));
+    if (integers(*doc.field(rules.historyField)) != history)
+        return QStringLiteral("the history %1 is not the newest record's").arg(doc.field(rules.historyField)->debugText());
+    if (!records.empty() && doc.field(rules.resultField)->toInteger() != records.back().at(QStringLiteral("winNumber")).toInteger())
+        return QStringLiteral("the result %1 is not the newest record's").arg(doc.field(rules.resultField)->debugText());
+    const std::optional<store::DocumentSnapshot> count = await(store.find(player.collection(QStringLiteral("timePlayed")).doc(day)));
+    const qint64 counted = count ? count->field(QStringLiteral("timeCount")).value_or(store::Value()).toInteger().value_or(-1) : 0;
+    // A game that opened on a new day counts 1 before its first publication.
+    if (counted != qint64(records.size()) && !(records.empty() && counted == 1))
+        return QStringLiteral("the day count %1 is not the %2 records").arg(counted).arg(records.size());
+    return {};
+}
+
 struct Tick {
     int countdown;
     QStringList cues;

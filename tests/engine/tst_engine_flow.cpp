@@ -9,6 +9,8 @@
 #include <QJsonObject>
 #include <QTest>
 
+#include <csignal>
+
 using namespace lakvora;
 using namespace lakvora::test;
 
@@ -113,6 +115,77 @@ private slots:
         QCOMPARE(typeOf(record, QStringLiteral("winNumber")), QStringLiteral("integerValue"));
         QVERIFY(allIntegers(record, QStringLiteral("lasttendata"), 10));
         game.dispose();
+    }
+
+    // The emulator hung (SIGSTOP) from just before a draw for longer than the call deadline, then
+    // resumed: the commits sent meanwhile may land late, yet the published state stays whole and the
+    // game publishes again in the next round.
+    void aHungServiceLosesNoPublication()
+    {
+        Emulator emulator;
+        const QString started = emulator.start();
+        QVERIFY2(started.isEmpty(), qPrintable(started));
+        const QString project = Emulator::freshProjectId();
+        store::StoreSettings settings = emulator.settings(project);
+        settings.deadline = std::chrono::milliseconds(1500);
+        store::DocumentStore firestore(std::make_unique<store::FirestoreBackend>(settings));
+        QString error;
+        runPeer(emulator.host(), {QStringLiteral("write"), project, QStringLiteral("allPlayer/ana")},
+                store::local::encodeFields(playerFields()), &error);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+
+        Fakes fakes;
+        fakes.preferences.write(prefs::usernameKey, QStringLiteral("ana"));
+        Services services = fakes.services();
+        services.store = &firestore;
+        GoldenProvider game(services);
+        animation::StateMachineController controller(QStringLiteral("State Machine 1"));
+        game.setWheelInput(controller.addInput(QStringLiteral("num"), 0));
+        game.setCentreInput(controller.addInput(QStringLiteral("second"), 0));
+        game.startTimer();
+        game.getDataFromSP();
+        const auto tick = [&](int realMs) {
+            fakes.scheduler.advance(std::chrono::seconds(1));
+            QTest::qWait(realMs);
+        };
+        const auto tickTo = [&](int countdown) {
+            for (int i = 0; i < 140 && game.countdown() != countdown; ++i)
+                tick(5);
+            QCOMPARE(game.countdown(), countdown);
+        };
+        tickTo(50);
+        tickTo(52);
+        QTRY_COMPARE_WITH_TIMEOUT(publishedRecords(firestore, playerCollection().doc(QStringLiteral("ana"))).size(), size_t(1), 10000);
+
+        // Hung for about 6 s of real time around the draw at 51 and two retries.
+        QCOMPARE(::kill(pid_t(emulator.pid()), SIGSTOP), 0);
+        tick(1800);
+        tick(300);
+        tick(1800);
+        tick(300);
+        tick(1800);
+        QCOMPARE(::kill(pid_t(emulator.pid()), SIGCONT), 0);
+        QTest::qWait(1000);
+        tickTo(52);
+        tickTo(40);
+        QTest::qWait(1000);
+        game.dispose();
+
+        const QString problem = publicationProblem(firestore, playerCollection().doc(QStringLiteral("ana")), game.rules(),
+                                                   playerFields().at(QStringLiteral("last_ten_data")).toIntegerList().value(), QStringLiteral("2026-12-17"));
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+        // The hung round landed late or not at all; the next one landed.
+        const std::vector<store::Fields> records = publishedRecords(firestore, playerCollection().doc(QStringLiteral("ana")));
+        QVERIFY2(records.size() == 2 || records.size() == 3, qPrintable(QString::number(records.size())));
+        QCOMPARE(fakes.console.lines.size(), 1);
+        QVERIFY2(fakes.console.lines.constFirst().startsWith(QStringLiteral("Error updating wheel number: writing allPlayer/ana: deadline exceeded")),
+                 qPrintable(fakes.console.lines.constFirst()));
+
+        // The official client sees the same records.
+        QString failure;
+        const QJsonArray listed = QJsonDocument::fromJson(runPeer(emulator.host(), {QStringLiteral("list"), project, QStringLiteral("allPlayer/ana/wheelNumber")}, {}, &failure)).array();
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        QCOMPARE(size_t(listed.size()), records.size());
     }
 };
 

@@ -3,7 +3,12 @@
 // at all without erasing one made before.
 #include "rig.h"
 
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QThread>
 #include <QTest>
+
+#include <csignal>
 
 using namespace lakvora;
 using namespace lakvora::test;
@@ -98,47 +103,6 @@ struct Placement {
     std::optional<QDateTime> outageStart;
 };
 
-std::vector<store::Fields> recordsByTime(Rig &rig)
-{
-    std::vector<store::Fields> records = resultRecords(rig);
-    std::stable_sort(records.begin(), records.end(), [](const store::Fields &a, const store::Fields &b) {
-        return *a.at(QStringLiteral("createdDate")).toTimestamp() < *b.at(QStringLiteral("createdDate")).toTimestamp();
-    });
-    return records;
-}
-
-std::vector<qint64> integers(const store::Value &value)
-{
-    return value.toIntegerList().value_or(std::vector<qint64>{});
-}
-
-// The published state agrees with itself: each record's history is the one before it with one result
-// added (nothing erased, nothing published twice), the player document shows the newest record, and the
-// day count counts the records. Empty when it does.
-QString inconsistency(Rig &rig, const std::vector<qint64> &initialHistory)
-{
-    const engine::GameRules &rules = rig.game->rules();
-    const std::vector<store::Fields> records = recordsByTime(rig);
-    std::vector<qint64> history = initialHistory;
-    for (size_t i = 0; i < records.size(); ++i) {
-        const qint64 n = *records[i].at(QStringLiteral("winNumber")).toInteger();
-        history.erase(history.begin());
-        history.push_back(n);
-        if (integers(records[i].at(QStringLiteral("lasttendata"))) != history)
-            return QStringLiteral("record %1 (%2) does not build on the one before: %3")
-                .arg(i).arg(n).arg(records[i].at(QStringLiteral("lasttendata")).debugText());
-    }
-    const store::DocumentSnapshot player = rig.read(rig.player());
-    if (integers(*player.field(rules.historyField)) != history)
-        return QStringLiteral("the history %1 is not the newest record's").arg(player.field(rules.historyField)->debugText());
-    if (!records.empty() && player.field(rules.resultField)->toInteger() != records.back().at(QStringLiteral("winNumber")).toInteger())
-        return QStringLiteral("the result %1 is not the newest record's").arg(player.field(rules.resultField)->debugText());
-    const qint64 count = rig.field(rig.day(QStringLiteral("2026-12-17")), QStringLiteral("timeCount")).toInteger().value_or(-1);
-    if (count != qint64(records.size()))
-        return QStringLiteral("the day count %1 is not the %2 records").arg(count).arg(records.size());
-    return {};
-}
-
 struct Run {
     QList<int> countdowns;
     // Virtual times of the draws, and whether each was published by the end.
@@ -176,12 +140,77 @@ QStringList expectedLines(const Scenario &s, const QString &path)
     return lines;
 }
 
+// The child of the kill test: the green game on its own store file, publishing as fast as virtual time
+// allows until it is killed, by the test or by itself right after its commit number `killAt`.
+int publishUntilKilled(const QString &path, const QDateTime &start, int killAt)
+{
+    Fakes fakes(start, path);
+    fakes.backend->committed = [killAt](int count) {
+        if (count == killAt)
+            ::raise(SIGKILL);
+    };
+    fakes.preferences.write(prefs::usernameKey, QStringLiteral("ana"));
+    const store::DocumentRef player = playerCollection().doc(QStringLiteral("ana"));
+    if (!await(fakes.store->exists(player)))
+        await(fakes.store->set(player, playerFields()));
+    std::unique_ptr<engine::GameState> game = gameKind(QStringLiteral("green")).make(fakes.services());
+    game->startTimer();
+    game->getDataFromSP();
+    for (int i = 0; i < 68 * 25; ++i) {
+        fakes.scheduler.advance(1s);
+        settle();
+    }
+    return 0;
+}
+
+const char childStoreVariable[] = "LAKVORA_TEST_PUBLISHER_STORE";
+const char childStartVariable[] = "LAKVORA_TEST_PUBLISHER_START";
+const char childKillVariable[] = "LAKVORA_TEST_PUBLISHER_KILL_AT";
+
 } // namespace
 
 class StoreFaults : public QObject {
     Q_OBJECT
 
 private slots:
+    // kill -9 of the program over and over on one store file, right after each of its writes in turn and
+    // at random moments: every publication that landed is whole and builds on the one before.
+    void aKilledProgramLeavesWholePublications()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("store.sqlite3"));
+        QRandomGenerator delays(17);
+        const QDateTime morning(QDate(2026, 12, 17), QTime(9, 0));
+        for (int run = 0; run < 24; ++run) {
+            QProcess child;
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert(QString::fromLatin1(childStoreVariable), path);
+            environment.insert(QString::fromLatin1(childStartVariable), morning.addSecs(run * 1800).toString(Qt::ISODate));
+            // Even runs kill themselves after write 1, 2, 3 ...; odd ones are killed from outside.
+            environment.insert(QString::fromLatin1(childKillVariable), QString::number(run % 2 == 0 ? run / 2 + 1 : 0));
+            child.setProcessEnvironment(environment);
+            child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            child.setStandardOutputFile(QProcess::nullDevice());
+            child.start(QCoreApplication::applicationFilePath(), {});
+            QVERIFY(child.waitForStarted());
+            if (run % 2 == 1) {
+                // Some land before the first publication, most in the middle, a few after the child's end.
+                QThread::msleep(delays.bounded(20, 200));
+                ::kill(pid_t(child.processId()), SIGKILL);
+            }
+            QVERIFY(child.waitForFinished());
+            if (run % 2 == 0)
+                QVERIFY2(child.exitStatus() == QProcess::CrashExit, qPrintable(QStringLiteral("run %1 ended by itself with %2").arg(run).arg(child.exitCode())));
+
+            store::DocumentStore store(store::LocalBackend::open(path));
+            const QString problem = publicationProblem(store, playerCollection().doc(QStringLiteral("ana")), gameKind(QStringLiteral("green")).make(Fakes().services())->rules(),
+                                                       *playerFields().at(QStringLiteral("last_ten_data")).toIntegerList(), QStringLiteral("2026-12-17"));
+            QVERIFY2(problem.isEmpty(), qPrintable(QStringLiteral("after kill %1: ").arg(run) + problem));
+        }
+        store::DocumentStore store(store::LocalBackend::open(path));
+        QVERIFY(publishedRecords(store, playerCollection().doc(QStringLiteral("ana"))).size() > 12);
+    }
+
     void everyFaultKeepsThePublicationsWhole_data()
     {
         QTest::addColumn<QString>("game");
@@ -213,17 +242,28 @@ private slots:
 
         QVERIFY2(placement.placed, "the fault met no call");
         QCOMPARE(faulty.countdowns, normal.countdowns);
-        const QString broken = inconsistency(rig, initial);
+        const QString broken = publicationProblem(*rig.fakes.store, rig.player(), rig.game->rules(), initial, QStringLiteral("2026-12-17"));
         QVERIFY2(broken.isEmpty(), qPrintable(broken));
         QCOMPARE(rig.fakes.console.lines.join(u'\n'), expectedLines(s, rig.player().path()).join(u'\n'));
 
         // Every draw before the fault and from the round after it on is published.
-        const std::vector<store::Fields> records = recordsByTime(rig);
+        const std::vector<store::Fields> records = publishedRecords(*rig.fakes.store, rig.player());
         QVERIFY(records.size() >= size_t(faulty.draws.size() - 2));
         QCOMPARE(*records.back().at(QStringLiteral("createdDate")).toTimestamp(), faulty.draws.constLast());
         QCOMPARE(*records.front().at(QStringLiteral("createdDate")).toTimestamp(), faulty.draws.constFirst());
     }
 };
 
-QTEST_GUILESS_MAIN(StoreFaults)
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsSet(childStoreVariable)) {
+        return publishUntilKilled(qEnvironmentVariable(childStoreVariable),
+                                  QDateTime::fromString(qEnvironmentVariable(childStartVariable), Qt::ISODate),
+                                  qEnvironmentVariableIntValue(childKillVariable));
+    }
+    StoreFaults test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_store_faults.moc"

@@ -55,13 +55,20 @@ public:
         return grpc::Status::OK;
     }
 
-    grpc::Status Commit(grpc::ServerContext *context, const fs::CommitRequest *request, fs::CommitResponse *) override
+    grpc::Status Commit(grpc::ServerContext *context, const fs::CommitRequest *request, fs::CommitResponse *response) override
     {
         Seen seen = record(context);
         seen.commit = *request;
         remember(std::move(seen));
         if (auto status = stall(context); !status.ok())
             return status;
+        // Each write stored a moment apart, as the service reports them.
+        for (int i = 0; i < request->writes_size(); ++i) {
+            auto *time = response->add_write_results()->mutable_update_time();
+            time->set_seconds(1797000000 + i);
+            time->set_nanos(123456000);
+        }
+        response->mutable_commit_time()->set_seconds(1797000000);
         return answer;
     }
 
@@ -205,6 +212,49 @@ private slots:
         QCOMPARE(write.update().name(), database + "/documents/allPlayer/ann/wheelNumber/" + record.id().toStdString());
     }
 
+    // A publication: one request, the player document only if still at the revision read, the record
+    // only if new; the revisions come back from the answer.
+    void aBatchIsOneCommitWithItsPreconditions()
+    {
+        fs::Document stored;
+        stored.set_name(database + "/documents/allPlayer/ann");
+        (*stored.mutable_fields())["wheel_number"].set_integer_value(3);
+        stored.mutable_update_time()->set_seconds(1796999999);
+        stored.mutable_update_time()->set_nanos(654321000);
+        m_service.documents[stored.name()] = stored;
+        DocumentStore s = store();
+        const DocumentSnapshot read = await(s.get(ann()));
+        QCOMPARE(read.revision(), (Revision{1796999999, 654321000}));
+
+        const DocumentRef day = ann().collection(QStringLiteral("timePlayed")).doc(QStringLiteral("2026-12-17"));
+        const DocumentRef record = ann().collection(QStringLiteral("wheelNumber")).doc(QStringLiteral("r1"));
+        WriteBatch batch;
+        batch.update(ann(), {{QStringLiteral("wheel_number"), 4}}, read.revision())
+            .update(day, {{QStringLiteral("timeCount"), 2}})
+            .create(record, {{QStringLiteral("winNumber"), 4}});
+        const int before = m_service.count();
+        const std::vector<Revision> revisions = await(s.commit(std::move(batch)));
+        QCOMPARE(m_service.count(), before + 1);
+        QCOMPARE(revisions, (std::vector<Revision>{{1797000000, 123456000}, {1797000001, 123456000}, {1797000002, 123456000}}));
+
+        const fs::CommitRequest commit = m_service.last().commit;
+        QCOMPARE(commit.writes_size(), 3);
+        const fs::Write &player = commit.writes(0);
+        QCOMPARE(player.update().name(), database + "/documents/allPlayer/ann");
+        QCOMPARE(player.current_document().condition_type_case(), fs::Precondition::kUpdateTime);
+        QCOMPARE(player.current_document().update_time().seconds(), 1796999999);
+        QCOMPARE(player.current_document().update_time().nanos(), 654321000);
+        QCOMPARE(player.update_mask().field_paths_size(), 1);
+        const fs::Write &count = commit.writes(1);
+        QCOMPARE(count.update().name(), database + "/documents/allPlayer/ann/timePlayed/2026-12-17");
+        QVERIFY(count.has_update_mask());
+        QVERIFY(!count.has_current_document());
+        const fs::Write &created = commit.writes(2);
+        QCOMPARE(created.update().name(), database + "/documents/allPlayer/ann/wheelNumber/r1");
+        QCOMPARE(created.current_document().condition_type_case(), fs::Precondition::kExists);
+        QCOMPARE(created.current_document().exists(), false);
+    }
+
     void listRunsADescendingQuery_data()
     {
         QTest::addColumn<QString>("orderBy");
@@ -299,6 +349,7 @@ private slots:
         QTest::newRow("permission denied") << int(grpc::StatusCode::PERMISSION_DENIED) << StoreError::Code::PermissionDenied;
         QTest::newRow("unauthenticated") << int(grpc::StatusCode::UNAUTHENTICATED) << StoreError::Code::PermissionDenied;
         QTest::newRow("invalid argument") << int(grpc::StatusCode::INVALID_ARGUMENT) << StoreError::Code::InvalidArgument;
+        QTest::newRow("failed precondition") << int(grpc::StatusCode::FAILED_PRECONDITION) << StoreError::Code::FailedPrecondition;
         QTest::newRow("resource exhausted") << int(grpc::StatusCode::RESOURCE_EXHAUSTED) << StoreError::Code::Internal;
     }
 

@@ -193,6 +193,70 @@ private slots:
         compareFields(fields, {{QStringLiteral("timeCount"), 1}});
     }
 
+    // What a game publishes: several documents in one commit, the first only on the copy it read.
+    void aCommitLandsWhole()
+    {
+        const DocumentRef player = freshDoc();
+        const DocumentRef day = player.collection(QStringLiteral("timePlayed")).doc(QStringLiteral("2026-12-17"));
+        const DocumentRef record = player.collection(QStringLiteral("wheelNumber")).doc(DocumentStore::newDocumentId());
+        await(m_store->set(player, {{QStringLiteral("wheel_number"), 3}, {QStringLiteral("status"), true}}));
+        const DocumentSnapshot read = await(m_store->get(player));
+
+        WriteBatch batch;
+        batch.update(player, {{QStringLiteral("wheel_number"), 4}}, read.revision())
+            .update(day, {{QStringLiteral("timeCount"), 1}})
+            .create(record, {{QStringLiteral("winNumber"), 4}});
+        const std::vector<Revision> revisions = await(m_store->commit(std::move(batch)));
+        QCOMPARE(revisions.size(), size_t(3));
+        const DocumentSnapshot after = await(m_store->get(player));
+        compareFields(after.fields(), {{QStringLiteral("wheel_number"), 4}, {QStringLiteral("status"), true}});
+        QCOMPARE(after.revision(), revisions[0]);
+        QVERIFY(!(after.revision() == read.revision()));
+        compareFields(await(m_store->get(day)).fields(), {{QStringLiteral("timeCount"), 1}});
+        compareFields(await(m_store->get(record)).fields(), {{QStringLiteral("winNumber"), 4}});
+    }
+
+    // A commit whose precondition fails writes nothing: not the writes before it, not those after. The
+    // local emulator checks no revisions and applies writes one by one; the fake service's wire test
+    // shows what we send.
+    void aRefusedCommitWritesNothing_data()
+    {
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("written since read") << QStringLiteral("revision");
+        QTest::newRow("record exists") << QStringLiteral("record");
+        QTest::newRow("player deleted") << QStringLiteral("missing");
+    }
+    void aRefusedCommitWritesNothing()
+    {
+        QFETCH(QString, refusal);
+        if (onEmulator())
+            QSKIP("the local emulator neither checks revisions nor commits atomically");
+        const DocumentRef player = freshDoc();
+        const DocumentRef day = player.collection(QStringLiteral("timePlayed")).doc(QStringLiteral("2026-12-17"));
+        const DocumentRef record = player.collection(QStringLiteral("wheelNumber")).doc(DocumentStore::newDocumentId());
+        await(m_store->set(player, {{QStringLiteral("wheel_number"), 3}}));
+        const Revision revision = await(m_store->get(player)).revision();
+        if (refusal == u"revision")
+            await(m_store->update(player, {{QStringLiteral("wheel_number"), 5}}));
+        if (refusal == u"record")
+            await(m_store->set(record, {{QStringLiteral("winNumber"), 1}}));
+        const Fields playerBefore = await(m_store->get(player)).fields();
+
+        WriteBatch batch;
+        // "missing": the revision of a document that another one, never written, is required to have.
+        const DocumentRef target = refusal == u"missing" ? playerCollection().doc(player.id() + QStringLiteral("-gone")) : player;
+        batch.update(target, {{QStringLiteral("wheel_number"), 4}}, revision)
+            .update(day, {{QStringLiteral("timeCount"), 1}})
+            .create(record, {{QStringLiteral("winNumber"), 4}});
+        const std::optional<StoreError> error = failure<StoreError>(m_store->commit(std::move(batch)));
+        QVERIFY(error);
+        QCOMPARE(error->code(), refusal == u"record" ? StoreError::Code::AlreadyExists : StoreError::Code::FailedPrecondition);
+        compareFields(await(m_store->get(player)).fields(), playerBefore);
+        QVERIFY(!await(m_store->exists(day)));
+        QVERIFY(!await(m_store->exists(target)) || refusal != u"missing");
+        QCOMPARE(await(m_store->exists(record)), refusal == u"record");
+    }
+
     void addMakesDistinctDocuments()
     {
         const CollectionRef records = freshDoc().collection(QStringLiteral("wheelNumber"));

@@ -19,6 +19,8 @@ public:
     // Empty on success, else what went wrong.
     QString start();
     QString host() const { return m_host; }
+    // The emulator's process, to stop and resume it as a hung service.
+    qint64 pid() const { return m_process.processId(); }
     // Tests isolate their data by project, as the emulator cannot be reset.
     static QString freshProjectId();
     // Store settings, and a store, for one project on this emulator.

@@ -62,8 +62,11 @@ public:
             if (placed->kind == StoreFault::Kind::Fail)
                 throw failure(*placed);
         }
+        std::vector<store::Revision> revisions = co_await m_inner->commit(std::move(writes));
         ++commits;
-        co_return co_await m_inner->commit(std::move(writes));
+        if (committed)
+            committed(commits);
+        co_return revisions;
     }
     QCoro::Task<std::vector<std::pair<store::DocumentRef, store::Fields>>> list(store::CollectionRef collection, QString orderBy, int limit) override
     {
@@ -84,6 +87,8 @@ public:
     std::function<bool(const store::DocumentRef &)> failWrite;
     // The general form: the fault of a call, or none.
     std::function<std::optional<StoreFault>(StoreCall, const store::DocumentRef &)> fault;
+    // Told the count of commits made so far, after each one.
+    std::function<void(int)> committed;
     int commits = 0;
     int lateCommitsApplied = 0;
 
@@ -125,10 +130,12 @@ private:
 // Every outside component as a test double: virtual time, in-memory preferences, recorded cues, console
 // lines and exits, fixed random seeds, and an embedded store in a temporary folder.
 struct Fakes {
-    explicit Fakes(QDateTime start = QDateTime(QDate(2026, 12, 17), QTime(9, 0)))
+    // The embedded store in a fresh folder, or in the file `storePath`.
+    explicit Fakes(QDateTime start = QDateTime(QDate(2026, 12, 17), QTime(9, 0)), const QString &storePath = {})
         : scheduler(start)
     {
-        auto failing = std::make_unique<FailingBackend>(store::LocalBackend::open(dir.filePath(QStringLiteral("store.sqlite3"))), scheduler);
+        const QString path = storePath.isEmpty() ? dir.filePath(QStringLiteral("store.sqlite3")) : storePath;
+        auto failing = std::make_unique<FailingBackend>(store::LocalBackend::open(path), scheduler);
         backend = failing.get();
         store = std::make_unique<store::DocumentStore>(std::move(failing));
     }

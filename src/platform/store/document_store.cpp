@@ -73,8 +73,16 @@ QCoro::Task<std::vector<Revision>> DocumentStore::apply(std::vector<Write> write
         write.doc.check();
     if (writes.empty())
         co_return {};
-    // The first document names the operation: the one the batch is about.
-    const QString what = QStringLiteral("writing ") + writes.front().doc.path();
+    // Named by the document that all of them belong to (a player and what lies under it), else the first.
+    QStringList common = writes.front().doc.segments();
+    for (const Write &write : writes) {
+        const QStringList &segments = write.doc.segments();
+        qsizetype same = 0;
+        while (same < common.size() && same < segments.size() && common[same] == segments[same])
+            ++same;
+        common = common.mid(0, same - same % 2);
+    }
+    const QString what = QStringLiteral("writing ") + (common.isEmpty() ? writes.front().doc.path() : DocumentRef(common).path());
     try {
         co_return co_await m_backend->commit(std::move(writes));
     } catch (const StoreError &error) {
