@@ -112,9 +112,10 @@ FirestoreBackend::FirestoreBackend(const StoreSettings &settings)
     m_routingHeader = "database=" + QUrl::toPercentEncoding(QString::fromStdString(m_database), "()").toStdString();
 
     grpc::ChannelArguments args;
-    // After an outage the channel must be back within seconds, not after gRPC's two-minute backoff.
-    args.SetInt(GRPC_ARG_INITIAL_RECONNECT_BACKOFF_MS, 500);
-    args.SetInt(GRPC_ARG_MAX_RECONNECT_BACKOFF_MS, 5000);
+    // After an outage the channel must be back within a second, not after gRPC's two-minute backoff: a
+    // refused connection is cheap to try again, and a game reads or writes only a few times a minute.
+    args.SetInt(GRPC_ARG_INITIAL_RECONNECT_BACKOFF_MS, 100);
+    args.SetInt(GRPC_ARG_MAX_RECONNECT_BACKOFF_MS, 800);
     args.SetString(GRPC_ARG_PRIMARY_USER_AGENT_STRING, "lakvora");
     if (!settings.emulatorHost.isEmpty()) {
         m_channel = grpc::CreateCustomChannel(settings.emulatorHost.toStdString(), grpc::InsecureChannelCredentials(), args);
