@@ -62,11 +62,13 @@ public:
             if (placed->kind == StoreFault::Kind::Fail)
                 throw failure(*placed);
         }
-        std::vector<store::Revision> revisions = co_await m_inner->commit(std::move(writes));
+        // The embedded store applies a commit when it is called and answers on a later turn, when this
+        // double may be gone: it counts before awaiting the answer.
+        QCoro::Task<std::vector<store::Revision>> answer = m_inner->commit(std::move(writes));
         ++commits;
         if (committed)
             committed(commits);
-        co_return revisions;
+        co_return co_await std::move(answer);
     }
     QCoro::Task<std::vector<std::pair<store::DocumentRef, store::Fields>>> list(store::CollectionRef collection, QString orderBy, int limit) override
     {
