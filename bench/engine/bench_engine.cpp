@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLoggingCategory>
 #include <QTextStream>
 
 #include <sqlite3.h>
@@ -46,25 +47,37 @@ void settle()
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
+    // The engine's per-read debug lines would measure the terminal's pipe, not the engine.
+    QLoggingCategory::setFilterRules(QStringLiteral("lakvora.*.debug=false"));
     const int cycles = argc > 1 ? QByteArray(argv[1]).toInt() : 10000;
     QTextStream out(stdout);
 
     test::Fakes fakes;
-    fakes.preferences.write(prefs::usernameKey, QStringLiteral("bench"));
-    test::await(fakes.store->set(playerCollection().doc(QStringLiteral("bench")),
-                                 {{QStringLiteral("status"), true}, {QStringLiteral("soundStart"), 10}, {QStringLiteral("soundEnd"), 5},
-                                  {QStringLiteral("wheel_number"), 3}, {QStringLiteral("last_ten_data"), store::integerArray({3, 1, 4, 1, 5, 9, 2, 6, 5, 3})},
-                                  {QStringLiteral("wheel_roullet"), 36}, {QStringLiteral("last_five_data"), store::integerArray({10, 20, 30, 0, 36})},
-                                  {QStringLiteral("wheel_number12"), 2}, {QStringLiteral("last_ten_data12"), store::integerArray({8, 4, 5, 9, 4, 6, 7, 7, 9, 2})}}));
+    // One player per game, as on four kiosks: games of one player would publish on each other's copy.
+    const QStringList players{QStringLiteral("bench-green"), QStringLiteral("bench-golden"), QStringLiteral("bench-roulette"), QStringLiteral("bench-sorat")};
+    std::vector<prefs::MemoryPreferences> preferences(4);
+    for (int i = 0; i < 4; ++i) {
+        preferences[size_t(i)].write(prefs::usernameKey, players[i]);
+        test::await(fakes.store->set(playerCollection().doc(players[i]),
+                                     {{QStringLiteral("status"), true}, {QStringLiteral("soundStart"), 10}, {QStringLiteral("soundEnd"), 5},
+                                      {QStringLiteral("wheel_number"), 3}, {QStringLiteral("last_ten_data"), store::integerArray({3, 1, 4, 1, 5, 9, 2, 6, 5, 3})},
+                                      {QStringLiteral("wheel_roullet"), 36}, {QStringLiteral("last_five_data"), store::integerArray({10, 20, 30, 0, 36})},
+                                      {QStringLiteral("wheel_number12"), 2}, {QStringLiteral("last_ten_data12"), store::integerArray({8, 4, 5, 9, 4, 6, 7, 7, 9, 2})}}));
+    }
+    const auto services = [&](int i) {
+        Services s = fakes.services();
+        s.preferences = &preferences[size_t(i)];
+        return s;
+    };
 
     animation::StateMachineController controller(QStringLiteral("wheel"));
     animation::NumberInput *wheel = controller.addInput(QStringLiteral("num"), 0);
     animation::NumberInput *second = controller.addInput(QStringLiteral("second"), 0);
     std::vector<std::unique_ptr<engine::GameState>> games;
-    games.push_back(std::make_unique<GameProvider>(fakes.services()));
-    games.push_back(std::make_unique<GoldenProvider>(fakes.services()));
-    games.push_back(std::make_unique<RoulletProvider>(fakes.services()));
-    games.push_back(std::make_unique<SoratProvider>(fakes.services()));
+    games.push_back(std::make_unique<GameProvider>(services(0)));
+    games.push_back(std::make_unique<GoldenProvider>(services(1)));
+    games.push_back(std::make_unique<RoulletProvider>(services(2)));
+    games.push_back(std::make_unique<SoratProvider>(services(3)));
     static_cast<GameProvider *>(games[0].get())->setSliderInput(second);
     static_cast<GoldenProvider *>(games[1].get())->setCentreInput(second);
     static_cast<RoulletProvider *>(games[2].get())->setAngleInput(second);
@@ -96,7 +109,7 @@ int main(int argc, char *argv[])
     sqlite3 *db = nullptr;
     sqlite3_open_v2(qPrintable(fakes.dir.filePath(QStringLiteral("store.sqlite3"))), &db, SQLITE_OPEN_READONLY, nullptr);
     sqlite3_stmt *count = nullptr;
-    sqlite3_prepare_v2(db, "SELECT count(*) FROM documents WHERE collection = 'allPlayer/bench/wheelNumber'", -1, &count, nullptr);
+    sqlite3_prepare_v2(db, "SELECT count(*) FROM documents WHERE collection LIKE 'allPlayer/bench-%/wheelNumber'", -1, &count, nullptr);
     if (count && sqlite3_step(count) == SQLITE_ROW)
         records = sqlite3_column_int64(count, 0);
     sqlite3_finalize(count);
