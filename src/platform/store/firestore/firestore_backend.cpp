@@ -6,10 +6,8 @@
 #include <google/firestore/v1/firestore.grpc.pb.h>
 #include <grpcpp/grpcpp.h>
 
-#include <QCoroFuture>
-#include <QFuture>
+#include <QCoreApplication>
 #include <QLoggingCategory>
-#include <QPromise>
 #include <QThreadPool>
 #include <QUrl>
 
@@ -150,24 +148,43 @@ std::string FirestoreBackend::documentName(const DocumentRef &doc) const
     return m_database + "/documents/" + doc.path().toStdString();
 }
 
+// Runs a blocking call on a worker thread and resumes the awaiting coroutine on the Qt thread with its
+// outcome: one queued call back, no future, watcher or signal in between.
 template<typename Call>
-QFuture<Outcome> FirestoreBackend::run(std::shared_ptr<grpc::ClientContext> context, Call call)
-{
-    auto promise = std::make_shared<QPromise<Outcome>>();
-    promise->start();
-    QFuture<Outcome> future = promise->future();
-    if (!m_calls->begin(context.get())) {
-        promise->addResult(closedOutcome());
-        promise->finish();
-        return future;
+class FirestoreBackend::OnWorker {
+public:
+    OnWorker(FirestoreBackend &backend, std::shared_ptr<grpc::ClientContext> context, Call call)
+        : m_pool(*backend.m_pool), m_calls(backend.m_calls), m_context(std::move(context)), m_call(std::move(call)) {}
+
+    bool await_ready()
+    {
+        if (m_calls->begin(m_context.get()))
+            return false;
+        m_outcome = closedOutcome();
+        return true;
     }
-    m_pool->start([promise, context, call = std::move(call), calls = m_calls] {
-        Outcome outcome = call(*context);
-        calls->end(context.get());
-        promise->addResult(std::move(outcome));
-        promise->finish();
-    });
-    return future;
+    void await_suspend(std::coroutine_handle<> caller)
+    {
+        m_pool.start([this, caller] {
+            m_outcome = m_call(*m_context);
+            m_calls->end(m_context.get());
+            QMetaObject::invokeMethod(QCoreApplication::instance(), [caller] { caller.resume(); }, Qt::QueuedConnection);
+        });
+    }
+    Outcome await_resume() { return std::move(m_outcome); }
+
+private:
+    QThreadPool &m_pool;
+    std::shared_ptr<Calls> m_calls;
+    std::shared_ptr<grpc::ClientContext> m_context;
+    Call m_call;
+    Outcome m_outcome;
+};
+
+template<typename Call>
+FirestoreBackend::OnWorker<Call> FirestoreBackend::onWorker(std::shared_ptr<grpc::ClientContext> context, Call call)
+{
+    return OnWorker<Call>(*this, std::move(context), std::move(call));
 }
 
 QCoro::Task<std::optional<StoredDocument>> FirestoreBackend::fetch(DocumentRef doc)
@@ -178,8 +195,8 @@ QCoro::Task<std::optional<StoredDocument>> FirestoreBackend::fetch(DocumentRef d
     request.set_database(m_database);
     request.add_documents(documentName(doc));
     fs::Firestore::Stub *stub = m_stub->stub.get();
-    // The future is a named local: GCC 12 mishandles temporaries with captures inside co_await.
-    QFuture<Outcome> future = run(context, [stub, request = std::move(request)](grpc::ClientContext &ctx) {
+    // The awaitable is a named local: GCC 12 mishandles temporaries with captures inside co_await.
+    auto call = onWorker(context, [stub, request = std::move(request)](grpc::ClientContext &ctx) {
         Outcome out;
         auto reader = stub->BatchGetDocuments(&ctx, request);
         fs::BatchGetDocumentsResponse response;
@@ -194,7 +211,7 @@ QCoro::Task<std::optional<StoredDocument>> FirestoreBackend::fetch(DocumentRef d
         out.message = status.error_message();
         return out;
     });
-    Outcome outcome = co_await future;
+    Outcome outcome = co_await call;
     if (outcome.code != grpc::StatusCode::OK)
         throw toStoreError(outcome.code, outcome.message);
     co_return std::move(outcome.document);
@@ -225,7 +242,7 @@ QCoro::Task<std::vector<Revision>> FirestoreBackend::commit(std::vector<Write> w
         }
     }
     fs::Firestore::Stub *stub = m_stub->stub.get();
-    QFuture<Outcome> future = run(context, [stub, request = std::move(request)](grpc::ClientContext &ctx) {
+    auto call = onWorker(context, [stub, request = std::move(request)](grpc::ClientContext &ctx) {
         fs::CommitResponse response;
         const grpc::Status status = stub->Commit(&ctx, request, &response);
         Outcome out{status.error_code(), status.error_message(), std::nullopt, {}, {}};
@@ -236,7 +253,7 @@ QCoro::Task<std::vector<Revision>> FirestoreBackend::commit(std::vector<Write> w
         }
         return out;
     });
-    Outcome outcome = co_await future;
+    Outcome outcome = co_await call;
     if (outcome.code != grpc::StatusCode::OK)
         throw toStoreError(outcome.code, outcome.message);
     co_return std::move(outcome.revisions);
@@ -256,7 +273,7 @@ QCoro::Task<std::vector<std::pair<DocumentRef, Fields>>> FirestoreBackend::list(
     order->set_direction(fs::StructuredQuery::DESCENDING);
     query->mutable_limit()->set_value(limit);
     fs::Firestore::Stub *stub = m_stub->stub.get();
-    QFuture<Outcome> future = run(context, [stub, request = std::move(request)](grpc::ClientContext &ctx) {
+    auto call = onWorker(context, [stub, request = std::move(request)](grpc::ClientContext &ctx) {
         Outcome out;
         auto reader = stub->RunQuery(&ctx, request);
         fs::RunQueryResponse response;
@@ -269,7 +286,7 @@ QCoro::Task<std::vector<std::pair<DocumentRef, Fields>>> FirestoreBackend::list(
         out.message = status.error_message();
         return out;
     });
-    Outcome outcome = co_await future;
+    Outcome outcome = co_await call;
     if (outcome.code != grpc::StatusCode::OK)
         throw toStoreError(outcome.code, outcome.message);
     std::vector<std::pair<DocumentRef, Fields>> found;

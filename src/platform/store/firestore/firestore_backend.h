@@ -7,8 +7,6 @@
 #include <string>
 
 class QThreadPool;
-template<typename T>
-class QFuture;
 
 namespace grpc {
 class Channel;
@@ -48,7 +46,9 @@ private:
     std::unique_ptr<QThreadPool> m_pool;
 
     template<typename Call>
-    QFuture<Outcome> run(std::shared_ptr<grpc::ClientContext> context, Call call);
+    class OnWorker;
+    template<typename Call>
+    OnWorker<Call> onWorker(std::shared_ptr<grpc::ClientContext> context, Call call);
 };
 
 } // namespace lakvora::store
