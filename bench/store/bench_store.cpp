@@ -66,6 +66,23 @@ void measure(Sample &sample, int count, Op op)
     sample.cpuUs += cpuNowUs() - cpu0;
 }
 
+// A batch of our client's operations awaited one after the other inside one coroutine, as the program
+// awaits them: the harness's own event loop is entered once per batch, not once per operation.
+void measureAwaited(Sample &sample, int count, const std::function<QCoro::Task<void>(int)> &op)
+{
+    const double cpu0 = cpuNowUs();
+    auto batch = [&]() -> QCoro::Task<void> {
+        for (int i = 0; i < count; ++i) {
+            QElapsedTimer one;
+            one.start();
+            co_await op(i);
+            sample.times.push_back(one.nsecsElapsed() / 1e3);
+        }
+    };
+    test::await(batch(), std::chrono::minutes(5));
+    sample.cpuUs += cpuNowUs() - cpu0;
+}
+
 // The same requests as our backend, with its headers, made by a blocking stub on this thread.
 class RawStub {
 public:
@@ -207,9 +224,12 @@ int main(int argc, char *argv[])
                 switch ((turn + round) % 3) {
                 case 0:
                     if (kind == 0)
-                        measure(ours[0], batch, [&](int) { test::await(cloud.get(doc)); });
+                        measureAwaited(ours[0], batch, [&](int) -> QCoro::Task<void> { co_await cloud.get(doc); });
                     else
-                        measure(ours[1], batch, [&](int) { test::await(cloud.update(doc, {{QStringLiteral("wheel_number"), ++written % 10}})); });
+                        measureAwaited(ours[1], batch, [&](int) -> QCoro::Task<void> {
+                            store::Fields change{{QStringLiteral("wheel_number"), ++written % 10}};
+                            co_await cloud.update(doc, std::move(change));
+                        });
                     break;
                 case 1:
                     if (kind == 0)
@@ -229,8 +249,11 @@ int main(int argc, char *argv[])
     DocumentStore embedded(LocalBackend::open(dir.filePath(QStringLiteral("bench.sqlite3"))));
     test::await(embedded.set(doc, {{QStringLiteral("wheel_number"), 1}}));
     Sample local[2];
-    measure(local[0], batch * rounds, [&](int) { test::await(embedded.get(doc)); });
-    measure(local[1], batch * rounds, [&](int i) { test::await(embedded.update(doc, {{QStringLiteral("wheel_number"), i % 10}})); });
+    measureAwaited(local[0], batch * rounds, [&](int) -> QCoro::Task<void> { co_await embedded.get(doc); });
+    measureAwaited(local[1], batch * rounds, [&](int i) -> QCoro::Task<void> {
+        store::Fields change{{QStringLiteral("wheel_number"), i % 10}};
+        co_await embedded.update(doc, std::move(change));
+    });
 
     out << rounds << " rounds of " << batch << " sequential operations of each kind and client, interleaved\n";
     const char *kinds[] = {"get", "commit"};
