@@ -406,7 +406,7 @@ QCoro::Task<void> GameState::publish(int n, int round)
     }
 }
 
-QCoro::Task<bool> GameState::refreshBase()
+QCoro::Task<std::optional<store::DocumentSnapshot>> GameState::readPlayer()
 {
     QPointer<GameState> self(this);
     std::optional<store::DocumentSnapshot> doc;
@@ -415,14 +415,20 @@ QCoro::Task<bool> GameState::refreshBase()
     } catch (const store::StoreError &error) {
         if (self)
             m_services.console->line(error.message());
-        co_return false;
+        co_return std::nullopt;
     }
     if (!self)
-        co_return false;
-    if (!doc) {
+        co_return std::nullopt;
+    if (!doc)
         endGame(QStringLiteral("%1 no longer exists: the game ends").arg(playerDocument().path()));
+    co_return doc;
+}
+
+QCoro::Task<bool> GameState::refreshBase()
+{
+    const std::optional<store::DocumentSnapshot> doc = co_await readPlayer();
+    if (!doc)
         co_return false;
-    }
     learnBase(*doc);
     if (m_base.state == Base::State::Unusable) {
         try {
@@ -502,15 +508,10 @@ QCoro::Task<void> GameState::loadCountFor(QString date)
 QCoro::Task<void> GameState::getFirebaseTime()
 {
     QPointer<GameState> self(this);
+    const std::optional<store::DocumentSnapshot> found = co_await readPlayer();
+    if (!found)
+        co_return;
     try {
-        store::DocumentStore &store = *m_services.store;
-        const std::optional<store::DocumentSnapshot> found = co_await store.find(playerDocument());
-        if (!self)
-            co_return;
-        if (!found) {
-            endGame(QStringLiteral("%1 no longer exists: the game ends").arg(playerDocument().path()));
-            co_return;
-        }
         const store::DocumentSnapshot &doc = *found;
         learnBase(doc);
         m_wheelResult = integerField(doc, m_rules.resultField);
@@ -527,9 +528,6 @@ QCoro::Task<void> GameState::getFirebaseTime()
         m_soundStartSecond = integerField(doc, QStringLiteral("soundStart"));
         integerField(doc, QStringLiteral("soundEnd"));
         requestChange();
-    } catch (const store::StoreError &error) {
-        if (self)
-            m_services.console->line(error.message());
     } catch (const FieldError &error) {
         nameProblem(error.message());
     }
@@ -538,20 +536,9 @@ QCoro::Task<void> GameState::getFirebaseTime()
 QCoro::Task<void> GameState::getLastNumbers(bool repair)
 {
     QPointer<GameState> self(this);
-    std::optional<store::DocumentSnapshot> found;
-    try {
-        found = co_await m_services.store->find(playerDocument());
-    } catch (const store::StoreError &error) {
-        if (self)
-            m_services.console->line(error.message());
+    const std::optional<store::DocumentSnapshot> found = co_await readPlayer();
+    if (!found)
         co_return;
-    }
-    if (!self)
-        co_return;
-    if (!found) {
-        endGame(QStringLiteral("%1 no longer exists: the game ends").arg(playerDocument().path()));
-        co_return;
-    }
     const store::DocumentSnapshot &doc = *found;
     learnBase(doc);
 

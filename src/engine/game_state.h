@@ -117,6 +117,9 @@ private:
     // publication (the read names a missing or mistyped field itself).
     void learnBase(const store::DocumentSnapshot &doc);
     QCoro::Task<void> publish(int n, int round);
+    // The player document as stored now; nothing when it cannot be read (said on the console), when it is
+    // gone (which ends the game) or when this object went away meanwhile.
+    QCoro::Task<std::optional<store::DocumentSnapshot>> readPlayer();
     // Reads the player document afresh for a publication; false when there is nothing to build on (the
     // document is gone, which ends the game, or the store cannot be read).
     QCoro::Task<bool> refreshBase();

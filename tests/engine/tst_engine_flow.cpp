@@ -34,6 +34,36 @@ bool allIntegers(const QJsonObject &fields, const QString &name, int length)
     return true;
 }
 
+// The emulator holding the operator's document of "ana", written by the official client, our store on it,
+// and every other component as a double; `problem` says what failed on the way, if anything.
+struct EmulatorPlayer {
+    explicit EmulatorPlayer(std::chrono::milliseconds deadline = std::chrono::seconds(10))
+    {
+        problem = emulator.start();
+        if (!problem.isEmpty())
+            return;
+        project = Emulator::freshProjectId();
+        store::StoreSettings settings = emulator.settings(project);
+        settings.deadline = deadline;
+        firestore = std::make_unique<store::DocumentStore>(std::make_unique<store::FirestoreBackend>(settings));
+        runPeer(emulator.host(), {QStringLiteral("write"), project, QStringLiteral("allPlayer/ana")},
+                store::local::encodeFields(playerFields()), &problem);
+        fakes.preferences.write(prefs::usernameKey, QStringLiteral("ana"));
+    }
+    Services services()
+    {
+        Services s = fakes.services();
+        s.store = firestore.get();
+        return s;
+    }
+
+    Emulator emulator;
+    QString problem;
+    QString project;
+    std::unique_ptr<store::DocumentStore> firestore;
+    Fakes fakes;
+};
+
 } // namespace
 
 class EngineFlow : public QObject {
@@ -42,24 +72,13 @@ class EngineFlow : public QObject {
 private slots:
     void aRoundIsStoredWithItsTypes()
     {
-        Emulator emulator;
-        const QString started = emulator.start();
-        QVERIFY2(started.isEmpty(), qPrintable(started));
-        const QString project = Emulator::freshProjectId();
-        const std::unique_ptr<store::DocumentStore> cloud = emulator.store(project);
-        store::DocumentStore &firestore = *cloud;
-
-        // The operator's document, written by the official client.
-        QString error;
-        runPeer(emulator.host(), {QStringLiteral("write"), project, QStringLiteral("allPlayer/ana")},
-                store::local::encodeFields(playerFields()), &error);
-        QVERIFY2(error.isEmpty(), qPrintable(error));
-
-        Fakes fakes;
-        fakes.preferences.write(prefs::usernameKey, QStringLiteral("ana"));
-        Services services = fakes.services();
-        services.store = &firestore;
-        GameProvider game(services);
+        EmulatorPlayer setup;
+        QVERIFY2(setup.problem.isEmpty(), qPrintable(setup.problem));
+        const Emulator &emulator = setup.emulator;
+        const QString &project = setup.project;
+        store::DocumentStore &firestore = *setup.firestore;
+        Fakes &fakes = setup.fakes;
+        GameProvider game(setup.services());
         animation::StateMachineController controller(QStringLiteral("State Machine 1"));
         game.setWheelInput(controller.addInput(QStringLiteral("num"), 0));
         game.setSliderInput(controller.addInput(QStringLiteral("slide"), 0));
@@ -122,23 +141,13 @@ private slots:
     // game publishes again in the next round.
     void aHungServiceLosesNoPublication()
     {
-        Emulator emulator;
-        const QString started = emulator.start();
-        QVERIFY2(started.isEmpty(), qPrintable(started));
-        const QString project = Emulator::freshProjectId();
-        store::StoreSettings settings = emulator.settings(project);
-        settings.deadline = std::chrono::milliseconds(1500);
-        store::DocumentStore firestore(std::make_unique<store::FirestoreBackend>(settings));
-        QString error;
-        runPeer(emulator.host(), {QStringLiteral("write"), project, QStringLiteral("allPlayer/ana")},
-                store::local::encodeFields(playerFields()), &error);
-        QVERIFY2(error.isEmpty(), qPrintable(error));
-
-        Fakes fakes;
-        fakes.preferences.write(prefs::usernameKey, QStringLiteral("ana"));
-        Services services = fakes.services();
-        services.store = &firestore;
-        GoldenProvider game(services);
+        EmulatorPlayer setup(std::chrono::milliseconds(1500));
+        QVERIFY2(setup.problem.isEmpty(), qPrintable(setup.problem));
+        const Emulator &emulator = setup.emulator;
+        const QString &project = setup.project;
+        store::DocumentStore &firestore = *setup.firestore;
+        Fakes &fakes = setup.fakes;
+        GoldenProvider game(setup.services());
         animation::StateMachineController controller(QStringLiteral("State Machine 1"));
         game.setWheelInput(controller.addInput(QStringLiteral("num"), 0));
         game.setCentreInput(controller.addInput(QStringLiteral("second"), 0));
