@@ -36,14 +36,7 @@ public:
 
     QCoro::Task<std::optional<store::StoredDocument>> fetch(store::DocumentRef doc) override
     {
-        if (failFetch && failFetch(doc))
-            throw unavailable();
-        std::optional<StoreFault> placed = faultFor(StoreCall::Fetch, doc);
-        if (placed) {
-            co_await before(*placed);
-            if (placed->kind != StoreFault::Kind::Stall)
-                throw failure(*placed);
-        }
+        co_await readFault(StoreCall::Fetch, doc);
         co_return co_await m_inner->fetch(std::move(doc));
     }
     QCoro::Task<std::vector<store::Revision>> commit(std::vector<store::Write> writes) override
@@ -72,15 +65,7 @@ public:
     }
     QCoro::Task<std::vector<std::pair<store::DocumentRef, store::Fields>>> list(store::CollectionRef collection, QString orderBy, int limit) override
     {
-        const store::DocumentRef probe = collection.doc(QStringLiteral("_"));
-        if (failFetch && failFetch(probe))
-            throw unavailable();
-        std::optional<StoreFault> placed = faultFor(StoreCall::List, probe);
-        if (placed) {
-            co_await before(*placed);
-            if (placed->kind != StoreFault::Kind::Stall)
-                throw failure(*placed);
-        }
+        co_await readFault(StoreCall::List, collection.doc(QStringLiteral("_")));
         co_return co_await m_inner->list(std::move(collection), std::move(orderBy), limit);
     }
 
@@ -108,6 +93,18 @@ private:
         return fault ? fault(call, doc) : std::nullopt;
     }
 
+    // Throws, or waits out, what goes wrong with a read, if anything.
+    QCoro::Task<void> readFault(StoreCall call, store::DocumentRef doc)
+    {
+        if (failFetch && failFetch(doc))
+            throw unavailable();
+        const std::optional<StoreFault> placed = faultFor(call, doc);
+        if (!placed)
+            co_return;
+        co_await before(*placed);
+        if (placed->kind != StoreFault::Kind::Stall)
+            throw failure(*placed);
+    }
     QCoro::Task<void> before(const StoreFault &fault)
     {
         if (fault.kind == StoreFault::Kind::Stall || fault.kind == StoreFault::Kind::Fail)
