@@ -356,30 +356,25 @@ QCoro::Task<void> GameState::publish(int n, int round)
         if (!self)
             co_return;
         const bool conflict = failure->code() == store::StoreError::Code::FailedPrecondition || failure->code() == store::StoreError::Code::NotFound;
-        if (mayHaveLanded && failure->code() == store::StoreError::Code::AlreadyExists) {
-            // Our record, under its random id: an earlier attempt landed after all.
+        // Our record under its random id, or the player document written since: an earlier attempt whose
+        // answer was lost may have landed after all.
+        bool landed = mayHaveLanded && failure->code() == store::StoreError::Code::AlreadyExists;
+        if (!landed && mayHaveLanded && conflict) {
+            try {
+                landed = co_await store.exists(record);
+            } catch (const store::StoreError &) {
+            }
+            if (!self)
+                co_return;
+        }
+        if (landed) {
+            // Its revision is unknown, so the next publication reads first.
             m_base.state = Base::State::Unknown;
             ++m_playCount;
             requestChange();
             co_return;
         }
         if (conflict) {
-            if (mayHaveLanded) {
-                bool landed = false;
-                try {
-                    landed = co_await store.exists(record);
-                } catch (const store::StoreError &) {
-                }
-                if (!self)
-                    co_return;
-                if (landed) {
-                    // Ours, answered too late: its revision is unknown, so the next publication reads first.
-                    m_base.state = Base::State::Unknown;
-                    ++m_playCount;
-                    requestChange();
-                    co_return;
-                }
-            }
             qCDebug(lcEngine).noquote() << m_rules.name << "player document changed since it was read; drawing on a fresh copy";
             const bool read = co_await refreshBase();
             if (!self || !read)
@@ -429,24 +424,20 @@ QCoro::Task<bool> GameState::refreshBase()
     const std::optional<store::DocumentSnapshot> doc = co_await readPlayer();
     if (!doc)
         co_return false;
-    learnBase(*doc);
-    if (m_base.state == Base::State::Unusable) {
-        try {
-            integerListField(*doc, m_rules.historyField);
-        } catch (const FieldError &error) {
-            nameProblem(error.message());
-        }
-    }
+    if (const std::optional<QString> problem = learnBase(*doc))
+        nameProblem(*problem);
     co_return true;
 }
 
-void GameState::learnBase(const store::DocumentSnapshot &doc)
+std::optional<QString> GameState::learnBase(const store::DocumentSnapshot &doc)
 {
     try {
         const QList<int> history = integerListField(doc, m_rules.historyField);
         m_base = {history.isEmpty() ? Base::State::Empty : Base::State::Usable, history, doc.revision()};
-    } catch (const FieldError &) {
+        return std::nullopt;
+    } catch (const FieldError &error) {
         m_base = {Base::State::Unusable, {}, doc.revision()};
+        return error.message();
     }
 }
 

@@ -113,9 +113,9 @@ private:
         QList<int> history;
         store::Revision revision;
     };
-    // Takes what a read of the player document says about the history; false when the field cannot take a
-    // publication (the read names a missing or mistyped field itself).
-    void learnBase(const store::DocumentSnapshot &doc);
+    // Takes what a read of the player document says about the history; the problem of a missing or mistyped
+    // field, which the caller names.
+    std::optional<QString> learnBase(const store::DocumentSnapshot &doc);
     QCoro::Task<void> publish(int n, int round);
     // The player document as stored now; nothing when it cannot be read (said on the console), when it is
     // gone (which ends the game) or when this object went away meanwhile.

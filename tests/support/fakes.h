@@ -77,7 +77,6 @@ public:
     // Told the count of commits made so far, after each one.
     std::function<void(int)> committed;
     int commits = 0;
-    int lateCommitsApplied = 0;
 
 private:
     static store::StoreError unavailable()
@@ -117,7 +116,6 @@ private:
         co_await time::SleepFor{m_scheduler, delay};
         try {
             co_await m_inner->commit(std::move(writes));
-            ++lateCommitsApplied;
         } catch (const store::StoreError &) {
         }
     }

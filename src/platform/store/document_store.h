@@ -36,7 +36,6 @@ public:
     // Fails the whole batch when the document exists.
     WriteBatch &create(DocumentRef doc, Fields fields);
 
-    const std::vector<Write> &writes() const { return m_writes; }
     std::vector<Write> take() { return std::move(m_writes); }
 
 private:
