@@ -2,6 +2,7 @@
 
 #include "auth/string.h"
 #include "platform/time/formats.h"
+#include "platform/time/turn_end.h"
 
 #include <QLoggingCategory>
 
@@ -134,10 +135,10 @@ void GameState::requestChange()
     if (m_changePending)
         return;
     m_changePending = true;
-    QMetaObject::invokeMethod(this, [this] {
+    time::atTurnEnd(this, [this] {
         m_changePending = false;
         emit changed();
-    }, Qt::QueuedConnection);
+    });
 }
 
 store::DocumentRef GameState::playerDocument() const

@@ -2,6 +2,7 @@
 
 #include "../store_error.h"
 #include "typed_json.h"
+#include "platform/time/turn_end.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -177,12 +178,12 @@ QString collectionOf(const DocumentRef &doc)
     return doc.parent().path();
 }
 
-// Resumes the caller on the next turn of the event loop: a queued call is far cheaper than a zero timer.
+// Resumes the caller on a later turn of the event loop.
 struct NextTurn {
     bool await_ready() const noexcept { return false; }
     void await_suspend(std::coroutine_handle<> caller) const
     {
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [caller] { caller.resume(); }, Qt::QueuedConnection);
+        time::atTurnEnd(nullptr, [caller] { caller.resume(); });
     }
     void await_resume() const noexcept {}
 };

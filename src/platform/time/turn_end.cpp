@@ -1,0 +1,49 @@
+#include "turn_end.h"
+
+#include <QCoreApplication>
+#include <QThread>
+
+#include <vector>
+
+namespace lakvora::time {
+
+namespace {
+
+struct Deferred {
+    QPointer<QObject> context;
+    bool hasContext;
+    std::function<void()> work;
+};
+
+struct TurnQueue {
+    std::vector<Deferred> waiting;
+    bool posted = false;
+};
+
+TurnQueue queue;
+
+void runWaiting()
+{
+    // Work asked for from here on waits for a turn of its own, as a call posted now would.
+    std::vector<Deferred> due;
+    due.swap(queue.waiting);
+    queue.posted = false;
+    for (Deferred &item : due) {
+        if (!item.hasContext || item.context)
+            item.work();
+    }
+}
+
+} // namespace
+
+void atTurnEnd(QObject *context, std::function<void()> work)
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    Q_ASSERT(app && QThread::currentThread() == app->thread());
+    queue.waiting.push_back({context, context != nullptr, std::move(work)});
+    if (queue.posted)
+        return;
+    queue.posted = QMetaObject::invokeMethod(app, runWaiting, Qt::QueuedConnection);
+}
+
+} // namespace lakvora::time
