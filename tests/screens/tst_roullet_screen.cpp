@@ -147,12 +147,15 @@ private slots:
         QVERIFY(angle >= 0 && angle <= 359 && angle == std::floor(angle));
         QTRY_VERIFY_WITH_TIMEOUT(!view->property("running").toBool(), 20000); // a turn of some five seconds
 
-        // Opening again loads the wheel again and hands over new handles.
+        // Opening again loads the wheel again and hands over new handles. The old item is watched, not
+        // compared by address: a new one may be made where the old one was.
+        const QPointer<QObject> oldView(view);
+        const QPointer<QObject> oldController(controller);
         s.leave("exitButton");
         QVERIFY(!s.game->running());
         s.rig.root->navigator()->go(QStringLiteral("RoulletGame"));
-        QTRY_VERIFY(s.game->wheelController() && s.game->wheelController() != controller);
-        QVERIFY(s.w.item("wheel") != view);
+        QTRY_VERIFY(s.game->wheelController() && (!oldController || s.game->wheelController() != oldController));
+        QVERIFY(!oldView || s.w.item("wheel") != oldView);
         QCOMPARE(s.game->wheelInput()->parent(), s.game->wheelController());
         QCOMPARE(s.game->angleInput()->parent(), s.game->wheelController());
     }

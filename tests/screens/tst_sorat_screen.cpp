@@ -234,9 +234,11 @@ private slots:
         QCOMPARE(s.game->wheelInput()->value(), 2.0);
         QTRY_VERIFY_WITH_TIMEOUT(!view->property("running").toBool(), 20000); // a turn of some five seconds
 
+        // Watched, not compared by address: a new controller may be made where the old one was.
+        const QPointer<QObject> oldController(controller);
         s.leave("closeButton");
         s.rig.root->navigator()->go(QStringLiteral("SoratGame"));
-        QTRY_VERIFY(s.game->wheelController() && s.game->wheelController() != controller);
+        QTRY_VERIFY(s.game->wheelController() && (!oldController || s.game->wheelController() != oldController));
         QCOMPARE(s.game->wheelInput()->parent(), s.game->wheelController());
     }
 
