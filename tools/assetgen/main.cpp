@@ -51,6 +51,18 @@ void writeFile(const QString &path, const QByteArray &bytes)
     g_written.append(path);
 }
 
+bool opaque(const QImage &image)
+{
+    for (int y = 0; y < image.height(); ++y) {
+        const QRgb *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            if (qAlpha(line[x]) != 255)
+                return false;
+        }
+    }
+    return true;
+}
+
 QByteArray png(const QImage &image)
 {
     QByteArray bytes;
@@ -68,6 +80,10 @@ void picture(const QString &path, int width, int height, const std::function<voi
         QPainter p(&image);
         draw(p, QRectF(0, 0, width, height));
     }
+    // A picture without transparency is stored without an alpha channel: the software renderer then
+    // copies it where it has to redraw, instead of blending every pixel.
+    if (opaque(image))
+        image = image.convertToFormat(QImage::Format_RGB32);
     writeFile(QStringLiteral("assets/") + path, png(image));
 }
 
