@@ -7,7 +7,7 @@
 #include <QFutureWatcher>
 #include <QLoggingCategory>
 #include <QQuickWindow>
-#include <QSGSimpleTextureNode>
+#include <QSGImageNode>
 #include <QSGTransformNode>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -294,13 +294,16 @@ QSGNode *AnimationView::updatePaintNode(QSGNode *old, UpdatePaintNodeData *)
         // A transform node, not a plain one: the software renderer finds a changed layer's place on
         // screen only through a parent whose state it keeps, and a plain node's it does not keep.
         root = new QSGTransformNode;
-        for (const QImage &image : m_images) {
+        for (size_t i = 0; i < m_images.size() && i < m_document->layers.size(); ++i) {
             auto *transform = new QSGTransformNode;
             auto *opacity = new QSGOpacityNode;
-            auto *texture = new QSGSimpleTextureNode;
-            texture->setTexture(window()->createTextureFromImage(image));
+            // An image node, not a simple texture node: the software renderer honours only its filtering,
+            // and draws a turning picture smooth instead of with jagged edges.
+            QSGImageNode *texture = window()->createImageNode();
+            texture->setTexture(window()->createTextureFromImage(m_images[i]));
             texture->setOwnsTexture(true);
             texture->setFiltering(QSGTexture::Linear);
+            texture->setRect(QRectF(0, 0, m_document->layers[i].width, m_document->layers[i].height));
             opacity->appendChildNode(texture);
             transform->appendChildNode(opacity);
             root->appendChildNode(transform);
@@ -330,8 +333,6 @@ QSGNode *AnimationView::updatePaintNode(QSGNode *old, UpdatePaintNodeData *)
         transform->setMatrix(QMatrix4x4(t * fit));
         auto *opacity = static_cast<QSGOpacityNode *>(transform->firstChild());
         opacity->setOpacity(std::clamp(state.opacity, 0.0, 1.0));
-        auto *texture = static_cast<QSGSimpleTextureNode *>(opacity->firstChild());
-        texture->setRect(QRectF(0, 0, layer.width, layer.height));
     }
     return root;
 }
