@@ -361,6 +361,50 @@ private slots:
         QVERIFY(inside > 200);
     }
 
+    // A turned and enlarged picture is sampled smoothly: stripes with hard edges, drawn at a slant, show
+    // colours between their two (the software renderer once sampled the nearest pixel only).
+    void turnedPicturesAreSmoothed()
+    {
+        QTemporaryDir root;
+        QDir(root.path()).mkpath(QStringLiteral("assets"));
+        QImage stripes(40, 40, QImage::Format_RGB32);
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 40; ++x)
+                stripes.setPixel(x, y, (x / 4) % 2 ? qRgb(255, 0, 0) : qRgb(0, 0, 255));
+        QVERIFY(stripes.save(root.filePath(QStringLiteral("assets/stripes.png"))));
+        QFile doc(root.filePath(QStringLiteral("assets/turned.riv")));
+        QVERIFY(doc.open(QIODevice::WriteOnly));
+        doc.write(q("{'format': 'lakvora-animation', 'version': 1, 'width': 100, 'height': 100,\n"
+                    " 'layers': [{'name': 'stripes', 'type': 'image', 'image': 'assets/stripes.png', 'x': 50, 'y': 50,"
+                    " 'width': 60, 'height': 60, 'rotation': 30}]}"));
+        doc.close();
+        AnimationView::setAssetRoot(root.path());
+        QQuickView window;
+        test::prepareQml(*window.engine());
+        window.resize(400, 400);
+        window.setSource(QUrl(QStringLiteral("data:text/plain,") +
+                              QString::fromLatin1(QUrl::toPercentEncoding(QStringLiteral(
+                                  "import QtQuick\nimport Lakvora\nRectangle { color: \"black\"; width: 400; height: 400\n"
+                                  "  AnimationView { objectName: \"view\"; anchors.fill: parent; source: \"assets/turned.riv\" } }")))));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto *view = window.rootObject()->findChild<AnimationView *>(QStringLiteral("view"));
+        QTRY_VERIFY(view->ready());
+        QTRY_VERIFY(window.grabWindow().pixelColor(200, 200) != QColor(Qt::black));
+        const QImage shot = window.grabWindow();
+        AnimationView::setAssetRoot(pack);
+        int between = 0, seen = 0;
+        // The middle of the picture, well inside its turned edges.
+        for (int y = 140; y < 260; ++y) {
+            for (int x = 140; x < 260; ++x) {
+                const QRgb c = shot.pixel(x, y);
+                ++seen;
+                between += c != qRgb(255, 0, 0) && c != qRgb(0, 0, 255);
+            }
+        }
+        QVERIFY2(between > seen / 5, qPrintable(QStringLiteral("%1 of %2 pixels between the two colours").arg(between).arg(seen)));
+    }
+
     void aLoopingDefaultAnimationRunsOnlyWhileVisible()
     {
         AnimationView::setAssetRoot(pack);
