@@ -1,7 +1,8 @@
 // Store benchmark against one local emulator: sequential gets and single-write commits through our store
 // API, through a bare gRPC stub making the same requests on the calling thread (the floor), and through the
-// official Node client, interleaved in batches so that all three meet the same emulator and the same
-// machine load; then the embedded store alone.
+// official Node client. Our client and the stub take turns operation by operation for the times, so that
+// both meet the same emulator and the same machine load; each then runs a batch alone for its CPU, as the
+// Node client, in its own process, does between them. Then the embedded store alone.
 //   bench_store [BATCH] [ROUNDS]   (default 100 operations a batch, 5 rounds of each kind and client)
 #include "auth/string.h"
 #include "platform/store/document_store.h"
@@ -33,17 +34,18 @@ namespace fs = google::firestore::v1;
 
 namespace {
 
-// Per-operation times and the client CPU they cost, gathered over the batches of one client.
+// A client's operation times, taken in turns with the other client, and the CPU its batches cost alone.
 struct Sample {
     std::vector<double> times; // microseconds
-    double cpuUs = 0;
+    double cpuUs = 0; // over cpuOps operations run alone
+    int cpuOps = 0;
     double median() const
     {
         std::vector<double> sorted = times;
         std::nth_element(sorted.begin(), sorted.begin() + sorted.size() / 2, sorted.end());
         return sorted[sorted.size() / 2];
     }
-    double cpuPerOp() const { return cpuUs / double(times.size()); }
+    double cpuPerOp() const { return cpuUs / double(cpuOps); }
 };
 
 double cpuNowUs()
@@ -53,34 +55,40 @@ double cpuNowUs()
     return ts.tv_sec * 1e6 + ts.tv_nsec / 1e3;
 }
 
-template<typename Op>
-void measure(Sample &sample, int count, Op op)
-{
-    const double cpu0 = cpuNowUs();
-    for (int i = 0; i < count; ++i) {
-        QElapsedTimer one;
-        one.start();
-        op(i);
-        sample.times.push_back(one.nsecsElapsed() / 1e3);
-    }
-    sample.cpuUs += cpuNowUs() - cpu0;
-}
+// One operation of a client: awaited on the Qt thread, as the program awaits its store.
+using Operation = std::function<QCoro::Task<void>(int)>;
 
-// A batch of our client's operations awaited one after the other inside one coroutine, as the program
-// awaits them: the harness's own event loop is entered once per batch, not once per operation.
-void measureAwaited(Sample &sample, int count, const std::function<QCoro::Task<void>(int)> &op)
+// The clients take turns operation by operation, in an order that turns from one operation to the next,
+// so that a slow spell of the emulator falls on all of them alike.
+void measureInTurns(std::vector<Sample *> samples, int count, const std::vector<Operation> &ops)
 {
-    const double cpu0 = cpuNowUs();
-    auto batch = [&]() -> QCoro::Task<void> {
+    auto all = [&]() -> QCoro::Task<void> {
+        const size_t n = ops.size();
         for (int i = 0; i < count; ++i) {
-            QElapsedTimer one;
-            one.start();
-            co_await op(i);
-            sample.times.push_back(one.nsecsElapsed() / 1e3);
+            for (size_t turn = 0; turn < n; ++turn) {
+                const size_t client = (turn + size_t(i)) % n;
+                QElapsedTimer one;
+                one.start();
+                co_await ops[client](i);
+                samples[client]->times.push_back(one.nsecsElapsed() / 1e3);
+            }
         }
     };
-    test::await(batch(), std::chrono::minutes(5));
+    test::await(all(), std::chrono::minutes(10));
+}
+
+// The process's CPU time over a batch of one client alone: what a client's own threads cost, without the
+// work that another client's calls leave to gRPC's threads.
+void measureCpu(Sample &sample, int count, const Operation &op)
+{
+    auto all = [&]() -> QCoro::Task<void> {
+        for (int i = 0; i < count; ++i)
+            co_await op(i);
+    };
+    const double cpu0 = cpuNowUs();
+    test::await(all(), std::chrono::minutes(10));
     sample.cpuUs += cpuNowUs() - cpu0;
+    sample.cpuOps += count;
 }
 
 // The same requests as our backend, with its headers, made by a blocking stub on this thread.
@@ -154,6 +162,7 @@ public:
         for (const QJsonValue &t : answer.value(QStringLiteral("times")).toArray())
             sample.times.push_back(t.toDouble());
         sample.cpuUs += answer.value(QStringLiteral("cpuUs")).toDouble();
+        sample.cpuOps += count;
     }
     ~NodeClient()
     {
@@ -218,30 +227,25 @@ int main(int argc, char *argv[])
     // Each round runs a batch of each client, in an order that turns from round to round.
     Sample ours[2], floor[2], official[2];
     int written = 0;
+    const Operation oursGet = [&](int) -> QCoro::Task<void> { co_await cloud.get(doc); };
+    const Operation oursCommit = [&](int) -> QCoro::Task<void> {
+        store::Fields change{{QStringLiteral("wheel_number"), ++written % 10}};
+        co_await cloud.update(doc, std::move(change));
+    };
+    const Operation stubGet = [&](int) -> QCoro::Task<void> { raw.get(); co_return; };
+    const Operation stubCommit = [&](int) -> QCoro::Task<void> { raw.commit(++written % 10); co_return; };
     for (int round = 0; round < rounds; ++round) {
         for (int kind = 0; kind < 2; ++kind) {
-            for (int turn = 0; turn < 3; ++turn) {
-                switch ((turn + round) % 3) {
-                case 0:
-                    if (kind == 0)
-                        measureAwaited(ours[0], batch, [&](int) -> QCoro::Task<void> { co_await cloud.get(doc); });
-                    else
-                        measureAwaited(ours[1], batch, [&](int) -> QCoro::Task<void> {
-                            store::Fields change{{QStringLiteral("wheel_number"), ++written % 10}};
-                            co_await cloud.update(doc, std::move(change));
-                        });
-                    break;
-                case 1:
-                    if (kind == 0)
-                        measure(floor[0], batch, [&](int) { raw.get(); });
-                    else
-                        measure(floor[1], batch, [&](int) { raw.commit(++written % 10); });
-                    break;
-                case 2:
-                    node.batch(official[kind], kind == 0 ? "get" : "commit", batch);
-                    break;
-                }
-            }
+            // The Node client, in a process of its own, takes its batch before or after ours in turn.
+            if (round % 2)
+                node.batch(official[kind], kind == 0 ? "get" : "commit", batch);
+            std::vector<Sample *> samples{&ours[kind], &floor[kind]};
+            std::vector<Operation> ops{kind == 0 ? oursGet : oursCommit, kind == 0 ? stubGet : stubCommit};
+            measureInTurns(samples, batch, ops);
+            for (size_t client = 0; client < ops.size(); ++client)
+                measureCpu(*samples[client], batch, ops[client]);
+            if (!(round % 2))
+                node.batch(official[kind], kind == 0 ? "get" : "commit", batch);
         }
     }
 
@@ -249,11 +253,15 @@ int main(int argc, char *argv[])
     DocumentStore embedded(LocalBackend::open(dir.filePath(QStringLiteral("bench.sqlite3"))));
     test::await(embedded.set(doc, {{QStringLiteral("wheel_number"), 1}}));
     Sample local[2];
-    measureAwaited(local[0], batch * rounds, [&](int) -> QCoro::Task<void> { co_await embedded.get(doc); });
-    measureAwaited(local[1], batch * rounds, [&](int i) -> QCoro::Task<void> {
+    const Operation localGet = [&](int) -> QCoro::Task<void> { co_await embedded.get(doc); };
+    const Operation localCommit = [&](int i) -> QCoro::Task<void> {
         store::Fields change{{QStringLiteral("wheel_number"), i % 10}};
         co_await embedded.update(doc, std::move(change));
-    });
+    };
+    measureInTurns({&local[0]}, batch * rounds, {localGet});
+    measureInTurns({&local[1]}, batch * rounds, {localCommit});
+    measureCpu(local[0], batch * rounds, localGet);
+    measureCpu(local[1], batch * rounds, localCommit);
 
     out << rounds << " rounds of " << batch << " sequential operations of each kind and client, interleaved\n";
     const char *kinds[] = {"get", "commit"};
@@ -262,6 +270,7 @@ int main(int argc, char *argv[])
         out << row(k + QStringLiteral(", ours"), ours[kind]) << '\n'
             << row(k + QStringLiteral(", bare gRPC stub"), floor[kind]) << '\n'
             << row(k + QStringLiteral(", official Node client"), official[kind]) << '\n'
+
             << QStringLiteral("  %1: ours %2x the bare stub (goal at most 1.15x), %3x the Node client's speed, client CPU %4x below Node's (goal at least 8x)\n")
                    .arg(k)
                    .arg(ours[kind].median() / floor[kind].median(), 0, 'f', 2)
