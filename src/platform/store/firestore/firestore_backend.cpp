@@ -58,7 +58,7 @@ struct FirestoreBackend::Calls {
     }
 };
 
-// What a call ended with, as plain values made off the Qt thread.
+// What a call ended with, as plain values made on the worker thread.
 struct FirestoreBackend::Outcome {
     grpc::StatusCode code = grpc::StatusCode::OK;
     std::string message;
@@ -121,8 +121,8 @@ FirestoreBackend::FirestoreBackend(const StoreSettings &settings)
         m_channel = grpc::CreateCustomChannel("firestore.googleapis.com:443", grpc::SslCredentials({}), args);
     }
     m_stub->stub = fs::Firestore::NewStub(m_channel);
-    // A blocking commit on a thread of our own costs less than gRPC's callback API for a call with one
-    // answer (measured beside a bare stub). Enough threads that a stalled call never queues others.
+    // Blocking calls on threads of our own: gRPC then polls on the calling thread, which costs fewer
+    // thread hand-overs than its callback API. Enough threads that a stalled call never queues others.
     m_pool = std::make_unique<QThreadPool>();
     m_pool->setMaxThreadCount(16);
     m_pool->setExpiryTimeout(-1);
@@ -187,65 +187,6 @@ FirestoreBackend::OnWorker<Call> FirestoreBackend::onWorker(std::shared_ptr<grpc
     return OnWorker<Call>(*this, std::move(context), std::move(call));
 }
 
-// Runs a call that answers with a stream of messages through gRPC's callback API and resumes the awaiting
-// coroutine on the Qt thread with its outcome. A blocking reader would wait for each message, and for the
-// end of the stream, in a round of its own; here gRPC hands them over as they arrive, and the only
-// thread hand-over is the one back. `start` begins the call with the reactor; `take` reads a message.
-template<typename Response>
-class FirestoreBackend::Streamed {
-public:
-    using Start = std::function<void(grpc::ClientContext *, grpc::ClientReadReactor<Response> *)>;
-    using Take = std::function<void(const Response &, Outcome &)>;
-
-    Streamed(FirestoreBackend &backend, std::shared_ptr<grpc::ClientContext> context, Start start, Take take)
-        : m_reactor(std::make_unique<Reactor>(backend.m_calls, std::move(context), std::move(start), std::move(take))) {}
-
-    bool await_ready()
-    {
-        if (m_reactor->calls->begin(m_reactor->context.get()))
-            return false;
-        m_reactor->outcome = closedOutcome();
-        return true;
-    }
-    void await_suspend(std::coroutine_handle<> caller)
-    {
-        m_reactor->caller = caller;
-        m_reactor->start(m_reactor->context.get(), m_reactor.get());
-        m_reactor->StartRead(&m_reactor->response);
-        m_reactor->StartCall();
-    }
-    Outcome await_resume() { return std::move(m_reactor->outcome); }
-
-private:
-    struct Reactor : grpc::ClientReadReactor<Response> {
-        Reactor(std::shared_ptr<Calls> c, std::shared_ptr<grpc::ClientContext> ctx, Start s, Take t)
-            : calls(std::move(c)), context(std::move(ctx)), start(std::move(s)), take(std::move(t)) {}
-        void OnReadDone(bool ok) override
-        {
-            if (!ok)
-                return; // the end of the stream; OnDone follows
-            take(response, outcome);
-            this->StartRead(&response);
-        }
-        void OnDone(const grpc::Status &status) override
-        {
-            outcome.code = status.error_code();
-            outcome.message = status.error_message();
-            calls->end(context.get());
-            const std::coroutine_handle<> resume = caller;
-            QMetaObject::invokeMethod(QCoreApplication::instance(), [resume] { resume.resume(); }, Qt::QueuedConnection);
-        }
-        std::shared_ptr<Calls> calls;
-        std::shared_ptr<grpc::ClientContext> context;
-        Start start;
-        Take take;
-        Response response;
-        Outcome outcome;
-        std::coroutine_handle<> caller;
-    };
-    std::unique_ptr<Reactor> m_reactor;
-};
-
 QCoro::Task<std::optional<StoredDocument>> FirestoreBackend::fetch(DocumentRef doc)
 {
     auto context = std::make_shared<grpc::ClientContext>();
@@ -255,18 +196,22 @@ QCoro::Task<std::optional<StoredDocument>> FirestoreBackend::fetch(DocumentRef d
     request.add_documents(documentName(doc));
     fs::Firestore::Stub *stub = m_stub->stub.get();
     // The awaitable is a named local: GCC 12 mishandles temporaries with captures inside co_await.
-    Streamed<fs::BatchGetDocumentsResponse> call(
-        *this, context,
-        [stub, request = std::move(request)](grpc::ClientContext *ctx, grpc::ClientReadReactor<fs::BatchGetDocumentsResponse> *reactor) {
-            stub->async()->BatchGetDocuments(ctx, &request, reactor);
-        },
-        [](const fs::BatchGetDocumentsResponse &response, Outcome &out) {
+    auto call = onWorker(context, [stub, request = std::move(request)](grpc::ClientContext &ctx) {
+        Outcome out;
+        auto reader = stub->BatchGetDocuments(&ctx, request);
+        fs::BatchGetDocumentsResponse response;
+        while (reader->Read(&response)) {
             if (response.has_found()) {
                 const auto &updated = response.found().update_time();
                 out.document = StoredDocument{firestore::fromProto(response.found().fields()), {updated.seconds(), updated.nanos()}};
             }
-        });
-    Outcome outcome = co_await std::move(call);
+        }
+        const grpc::Status status = reader->Finish();
+        out.code = status.error_code();
+        out.message = status.error_message();
+        return out;
+    });
+    Outcome outcome = co_await call;
     if (outcome.code != grpc::StatusCode::OK)
         throw toStoreError(outcome.code, outcome.message);
     co_return std::move(outcome.document);
@@ -328,16 +273,20 @@ QCoro::Task<std::vector<std::pair<DocumentRef, Fields>>> FirestoreBackend::list(
     order->set_direction(fs::StructuredQuery::DESCENDING);
     query->mutable_limit()->set_value(limit);
     fs::Firestore::Stub *stub = m_stub->stub.get();
-    Streamed<fs::RunQueryResponse> call(
-        *this, context,
-        [stub, request = std::move(request)](grpc::ClientContext *ctx, grpc::ClientReadReactor<fs::RunQueryResponse> *reactor) {
-            stub->async()->RunQuery(ctx, &request, reactor);
-        },
-        [](const fs::RunQueryResponse &response, Outcome &out) {
+    auto call = onWorker(context, [stub, request = std::move(request)](grpc::ClientContext &ctx) {
+        Outcome out;
+        auto reader = stub->RunQuery(&ctx, request);
+        fs::RunQueryResponse response;
+        while (reader->Read(&response)) {
             if (response.has_document())
                 out.documents.emplace_back(response.document().name(), firestore::fromProto(response.document().fields()));
-        });
-    Outcome outcome = co_await std::move(call);
+        }
+        const grpc::Status status = reader->Finish();
+        out.code = status.error_code();
+        out.message = status.error_message();
+        return out;
+    });
+    Outcome outcome = co_await call;
     if (outcome.code != grpc::StatusCode::OK)
         throw toStoreError(outcome.code, outcome.message);
     std::vector<std::pair<DocumentRef, Fields>> found;

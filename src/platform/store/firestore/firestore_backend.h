@@ -15,10 +15,8 @@ class ClientContext;
 
 namespace lakvora::store {
 
-// Cloud Firestore over gRPC: BatchGetDocuments for reads, Commit for writes, RunQuery for listings. A
-// commit runs blocking on a worker thread; reads and listings, which answer with a stream, go through
-// gRPC's callback API. Either way the answer becomes plain values off the Qt thread and resumes the
-// caller on it.
+// Cloud Firestore over gRPC: BatchGetDocuments for reads, Commit for writes. Calls run on worker threads,
+// their answers are turned into plain values there and resume the caller on the Qt thread.
 class FirestoreBackend : public StoreBackend {
 public:
     explicit FirestoreBackend(const StoreSettings &settings);
@@ -51,8 +49,6 @@ private:
     class OnWorker;
     template<typename Call>
     OnWorker<Call> onWorker(std::shared_ptr<grpc::ClientContext> context, Call call);
-    template<typename Response>
-    class Streamed;
 };
 
 } // namespace lakvora::store
