@@ -76,6 +76,29 @@ int valueAt(const Document &d, double rotation, double angle = 0)
 
 const QByteArray valid = q("{\n  'format': 'lakvora-animation', 'version': 1, 'width': 100, 'height': 100,\n  'layers': [{'name': 'dot', 'type': 'shape', 'shape': 'ellipse', 'x': 50, 'y': 50, 'width': 20, 'height': 20, 'color': '#ff0000'}],\n  'animation': {'duration': 2, 'loop': true, 'tracks': [{'layer': 'dot', 'property': 'scale', 'keys': [[0, 1], [1, 2], [2, 1]]}]},\n  'stateMachines': [{'name': 'Number ', 'inputs': [{'name': 'go', 'value': 1}],\n                     'bindings': [{'input': 'go', 'layer': 'dot', 'property': 'x', 'map': {'type': 'linear', 'scale': 10}, 'duration': 1}]}]\n}");
 
+// Shows `viewQml` (an AnimationView named "view") over black in a 400x400 window and returns the view once
+// it has loaded, or null.
+AnimationView *showView(QQuickView &window, const QString &viewQml)
+{
+    test::prepareQml(*window.engine());
+    window.resize(400, 400);
+    window.setSource(QUrl(QStringLiteral("data:text/plain,") +
+                          QString::fromLatin1(QUrl::toPercentEncoding(
+                              QStringLiteral("import QtQuick\nimport Lakvora\nRectangle { color: \"black\"; width: 400; height: 400\n") +
+                              viewQml + QStringLiteral(" }")))));
+    if (window.status() != QQuickView::Ready) {
+        qWarning().noquote() << window.errors().value(0).toString();
+        return nullptr;
+    }
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window))
+        return nullptr;
+    auto *view = window.rootObject()->findChild<AnimationView *>(QStringLiteral("view"));
+    if (!view || !QTest::qWaitFor([view] { return view->ready(); }))
+        return nullptr;
+    return view;
+}
+
 } // namespace
 
 class AnimationTest : public QObject {
@@ -295,20 +318,11 @@ private slots:
     {
         AnimationView::setAssetRoot(pack);
         QQuickView window;
-        test::prepareQml(*window.engine());
-        window.setResizeMode(QQuickView::SizeRootObjectToView);
-        window.resize(400, 400);
-        window.setSource(QUrl(QStringLiteral("data:text/plain,") +
-                              QString::fromLatin1(QUrl::toPercentEncoding(QStringLiteral(
-                                  "import QtQuick\nimport Lakvora\nRectangle { color: \"black\"\n"
-                                  "  AnimationView { objectName: \"view\"; anchors.fill: parent; source: \"assets/green_game/rive/08-01main.riv\"\n"
-                                  "    onLoaded: (animation) => { const c = animation.createController(\"State Machine 1\"); animation.attach(c);"
-                                  " c.findInput(\"num\").value = 7 } } }")))));
-        QVERIFY2(window.status() == QQuickView::Ready, qPrintable(window.errors().value(0).toString()));
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        auto *view = window.rootObject()->findChild<AnimationView *>(QStringLiteral("view"));
-        QTRY_VERIFY(view->ready());
+        AnimationView *view = showView(window, QStringLiteral(
+            "AnimationView { objectName: \"view\"; anchors.fill: parent; source: \"assets/green_game/rive/08-01main.riv\"\n"
+            "  onLoaded: (animation) => { const c = animation.createController(\"State Machine 1\"); animation.attach(c);"
+            " c.findInput(\"num\").value = 7 } }"));
+        QVERIFY(view);
         QTRY_VERIFY(window.grabWindow().pixelColor(200, 200) != QColor(Qt::black));
         // The wheel's green shows where the artboard lies.
         const QImage shot = window.grabWindow();
@@ -335,18 +349,11 @@ private slots:
     {
         AnimationView::setAssetRoot(pack);
         QQuickView window;
-        test::prepareQml(*window.engine());
-        window.resize(400, 400);
-        window.setSource(QUrl(QStringLiteral("data:text/plain,") +
-                              QString::fromLatin1(QUrl::toPercentEncoding(QStringLiteral(
-                                  "import QtQuick\nimport Lakvora\nRectangle { color: \"black\"; width: 400; height: 400\n"
-                                  "  AnimationView { objectName: \"view\"; x: 200; y: 200; width: 200; height: 200; source: \"assets/green_game/rive/08-01main.riv\"\n"
-                                  "    onLoaded: (animation) => { const c = animation.createController(\"State Machine 1\"); animation.attach(c);"
-                                  " c.findInput(\"num\").value = 7 } } }")))));
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        auto *view = window.rootObject()->findChild<AnimationView *>(QStringLiteral("view"));
-        QTRY_VERIFY(view->ready());
+        AnimationView *view = showView(window, QStringLiteral(
+            "AnimationView { objectName: \"view\"; x: 200; y: 200; width: 200; height: 200; source: \"assets/green_game/rive/08-01main.riv\"\n"
+            "  onLoaded: (animation) => { const c = animation.createController(\"State Machine 1\"); animation.attach(c);"
+            " c.findInput(\"num\").value = 7 } }"));
+        QVERIFY(view);
         QVERIFY(view->running());
         QTest::qWait(200); // frames of the turn
         const QImage shot = window.grabWindow();
@@ -380,19 +387,11 @@ private slots:
         doc.close();
         AnimationView::setAssetRoot(root.path());
         QQuickView window;
-        test::prepareQml(*window.engine());
-        window.resize(400, 400);
-        window.setSource(QUrl(QStringLiteral("data:text/plain,") +
-                              QString::fromLatin1(QUrl::toPercentEncoding(QStringLiteral(
-                                  "import QtQuick\nimport Lakvora\nRectangle { color: \"black\"; width: 400; height: 400\n"
-                                  "  AnimationView { objectName: \"view\"; anchors.fill: parent; source: \"assets/turned.riv\" } }")))));
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        auto *view = window.rootObject()->findChild<AnimationView *>(QStringLiteral("view"));
-        QTRY_VERIFY(view->ready());
+        AnimationView *view = showView(window, QStringLiteral("AnimationView { objectName: \"view\"; anchors.fill: parent; source: \"assets/turned.riv\" }"));
+        AnimationView::setAssetRoot(pack);
+        QVERIFY(view);
         QTRY_VERIFY(window.grabWindow().pixelColor(200, 200) != QColor(Qt::black));
         const QImage shot = window.grabWindow();
-        AnimationView::setAssetRoot(pack);
         int between = 0, seen = 0;
         // The middle of the picture, well inside its turned edges.
         for (int y = 140; y < 260; ++y) {
