@@ -1,6 +1,7 @@
 #include "platform/time/formats.h"
 #include "platform/time/random.h"
 #include "platform/time/scheduler.h"
+#include "platform/time/turn_end.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -120,6 +121,40 @@ private slots:
         const int seen = periodic;
         QTest::qWait(50);
         QCOMPARE(periodic, seen);
+    }
+
+    // Work asked for at the end of the turn runs in the order asked, on one posted event however many ask,
+    // without the work whose context is gone; work asked for while it runs waits for an event of its own.
+    void turnEndWorkSharesOnePostedEvent()
+    {
+        struct CountCalls : QObject {
+            int calls = 0;
+            bool eventFilter(QObject *, QEvent *event) override
+            {
+                calls += event->type() == QEvent::MetaCall;
+                return false;
+            }
+        } counter;
+        QCoreApplication::instance()->installEventFilter(&counter);
+        std::vector<int> order;
+        QObject kept;
+        auto *gone = new QObject;
+        atTurnEnd(&kept, [&] { order.push_back(1); });
+        atTurnEnd(gone, [&] { order.push_back(2); });
+        atTurnEnd(nullptr, [&] {
+            order.push_back(3);
+            atTurnEnd(nullptr, [&] { order.push_back(5); });
+        });
+        atTurnEnd(&kept, [&] { order.push_back(4); });
+        delete gone;
+        QVERIFY(order.empty());
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(order, (std::vector<int>{1, 3, 4}));
+        QCOMPARE(counter.calls, 1);
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::instance()->removeEventFilter(&counter);
+        QCOMPARE(order, (std::vector<int>{1, 3, 4, 5}));
+        QCOMPARE(counter.calls, 2);
     }
 
     void formats_data()
