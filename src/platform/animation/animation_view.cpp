@@ -330,7 +330,11 @@ QSGNode *AnimationView::updatePaintNode(QSGNode *old, UpdatePaintNodeData *)
         t.scale(state.scale, state.scale);
         t.translate(-layer.width / 2, -layer.height / 2);
         auto *transform = static_cast<QSGTransformNode *>(child);
-        transform->setMatrix(QMatrix4x4(t * fit));
+        // Setting a matrix marks the layer moved even when it is the same one, and the software renderer
+        // then redraws the layer and what lies behind it on every frame: a still layer is left alone.
+        const QMatrix4x4 matrix(t * fit);
+        if (transform->matrix() != matrix)
+            transform->setMatrix(matrix);
         auto *opacity = static_cast<QSGOpacityNode *>(transform->firstChild());
         opacity->setOpacity(std::clamp(state.opacity, 0.0, 1.0));
     }
