@@ -4,7 +4,6 @@
 #include "typed_json.h"
 #include "platform/time/turn_end.h"
 
-#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
