@@ -56,6 +56,28 @@ struct EmulatorPlayer {
         s.store = firestore.get();
         return s;
     }
+    // One virtual second, then some real time for the network.
+    void tick(int realMs)
+    {
+        fakes.scheduler.advance(std::chrono::seconds(1));
+        QTest::qWait(realMs);
+    }
+    // Ticks until `game` shows `countdown` (or gives up) and returns what it shows.
+    int tickTo(const engine::GameState &game, int countdown)
+    {
+        for (int i = 0; i < 140 && game.countdown() != countdown; ++i)
+            tick(5);
+        return game.countdown();
+    }
+    // The result records of "ana" as the official client lists them.
+    QJsonArray peerRecords()
+    {
+        QString failure;
+        const QByteArray json = runPeer(emulator.host(), {QStringLiteral("list"), project, QStringLiteral("allPlayer/ana/wheelNumber")}, {}, &failure);
+        if (!failure.isEmpty())
+            qWarning().noquote() << failure;
+        return QJsonDocument::fromJson(json).array();
+    }
 
     Emulator emulator;
     QString problem;
@@ -74,10 +96,6 @@ private slots:
     {
         EmulatorPlayer setup;
         QVERIFY2(setup.problem.isEmpty(), qPrintable(setup.problem));
-        const Emulator &emulator = setup.emulator;
-        const QString &project = setup.project;
-        store::DocumentStore &firestore = *setup.firestore;
-        Fakes &fakes = setup.fakes;
         GameProvider game(setup.services());
         animation::StateMachineController controller(QStringLiteral("State Machine 1"));
         game.setWheelInput(controller.addInput(QStringLiteral("num"), 0));
@@ -86,29 +104,21 @@ private slots:
         game.startTimer();
         game.getDataFromSP();
         game.generateListX();
-        // Virtual seconds; real time only for the network.
-        const auto tickTo = [&](int countdown) {
-            for (int i = 0; i < 140 && game.countdown() != countdown; ++i) {
-                fakes.scheduler.advance(std::chrono::seconds(1));
-                QTest::qWait(5);
-            }
-            QCOMPARE(game.countdown(), countdown);
-        };
-        tickTo(51);
+        QCOMPARE(setup.tickTo(game, 51), 51);
         const int drawn = game.previousDraw();
-        tickTo(4);
+        QCOMPARE(setup.tickTo(game, 4), 4);
         QTRY_VERIFY_WITH_TIMEOUT(
-            *await(firestore.get(playerCollection().doc(QStringLiteral("ana")))).field(QStringLiteral("wheel_number"))->toInteger() == drawn,
+            *await(setup.firestore->get(playerCollection().doc(QStringLiteral("ana")))).field(QStringLiteral("wheel_number"))->toInteger() == drawn,
             10000);
-        tickTo(0);
+        QCOMPARE(setup.tickTo(game, 0), 0);
         QTRY_COMPARE_WITH_TIMEOUT(game.wheelResult(), drawn, 10000);
-        tickTo(54);
+        QCOMPARE(setup.tickTo(game, 54), 54);
         QTRY_COMPARE_WITH_TIMEOUT(game.recentResults().constLast(), drawn, 10000);
-        QVERIFY(fakes.console.lines.isEmpty());
+        QVERIFY(setup.fakes.console.lines.isEmpty());
 
         const auto read = [&](const QString &path) {
             QString failure;
-            const QByteArray json = runPeer(emulator.host(), {QStringLiteral("read"), project, path}, {}, &failure);
+            const QByteArray json = runPeer(setup.emulator.host(), {QStringLiteral("read"), setup.project, path}, {}, &failure);
             [&] { QVERIFY2(failure.isEmpty(), qPrintable(failure)); }();
             return QJsonDocument::fromJson(json).object();
         };
@@ -124,9 +134,7 @@ private slots:
         QCOMPARE(typeOf(day, QStringLiteral("createdOn")), QStringLiteral("timestampValue"));
         QCOMPARE(typeOf(day, QStringLiteral("updatedOn")), QStringLiteral("timestampValue"));
 
-        QString failure;
-        const QJsonArray records = QJsonDocument::fromJson(runPeer(emulator.host(), {QStringLiteral("list"), project, QStringLiteral("allPlayer/ana/wheelNumber")}, {}, &failure)).array();
-        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        const QJsonArray records = setup.peerRecords();
         QCOMPARE(records.size(), 1);
         const QJsonObject record = records.at(0).toObject().value(QStringLiteral("fields")).toObject();
         QCOMPARE(records.at(0).toObject().value(QStringLiteral("id")).toString().size(), 20);
@@ -143,40 +151,28 @@ private slots:
     {
         EmulatorPlayer setup(std::chrono::milliseconds(1500));
         QVERIFY2(setup.problem.isEmpty(), qPrintable(setup.problem));
-        const Emulator &emulator = setup.emulator;
-        const QString &project = setup.project;
         store::DocumentStore &firestore = *setup.firestore;
-        Fakes &fakes = setup.fakes;
         GoldenProvider game(setup.services());
         animation::StateMachineController controller(QStringLiteral("State Machine 1"));
         game.setWheelInput(controller.addInput(QStringLiteral("num"), 0));
         game.setCentreInput(controller.addInput(QStringLiteral("second"), 0));
         game.startTimer();
         game.getDataFromSP();
-        const auto tick = [&](int realMs) {
-            fakes.scheduler.advance(std::chrono::seconds(1));
-            QTest::qWait(realMs);
-        };
-        const auto tickTo = [&](int countdown) {
-            for (int i = 0; i < 140 && game.countdown() != countdown; ++i)
-                tick(5);
-            QCOMPARE(game.countdown(), countdown);
-        };
-        tickTo(50);
-        tickTo(52);
+        QCOMPARE(setup.tickTo(game, 50), 50);
+        QCOMPARE(setup.tickTo(game, 52), 52);
         QTRY_COMPARE_WITH_TIMEOUT(publishedRecords(firestore, playerCollection().doc(QStringLiteral("ana"))).size(), size_t(1), 10000);
 
         // Hung for about 6 s of real time around the draw at 51 and two retries.
-        QCOMPARE(::kill(pid_t(emulator.pid()), SIGSTOP), 0);
-        tick(1800);
-        tick(300);
-        tick(1800);
-        tick(300);
-        tick(1800);
-        QCOMPARE(::kill(pid_t(emulator.pid()), SIGCONT), 0);
+        QCOMPARE(::kill(pid_t(setup.emulator.pid()), SIGSTOP), 0);
+        setup.tick(1800);
+        setup.tick(300);
+        setup.tick(1800);
+        setup.tick(300);
+        setup.tick(1800);
+        QCOMPARE(::kill(pid_t(setup.emulator.pid()), SIGCONT), 0);
         QTest::qWait(1000);
-        tickTo(52);
-        tickTo(40);
+        QCOMPARE(setup.tickTo(game, 52), 52);
+        QCOMPARE(setup.tickTo(game, 40), 40);
         QTest::qWait(1000);
         game.dispose();
 
@@ -186,15 +182,13 @@ private slots:
         // The hung round landed late or not at all; the next one landed.
         const std::vector<store::Fields> records = publishedRecords(firestore, playerCollection().doc(QStringLiteral("ana")));
         QVERIFY2(records.size() == 2 || records.size() == 3, qPrintable(QString::number(records.size())));
-        QCOMPARE(fakes.console.lines.size(), 1);
-        QVERIFY2(fakes.console.lines.constFirst().startsWith(QStringLiteral("Error updating wheel number: writing allPlayer/ana: deadline exceeded")),
-                 qPrintable(fakes.console.lines.constFirst()));
+        const QStringList &lines = setup.fakes.console.lines;
+        QCOMPARE(lines.size(), 1);
+        QVERIFY2(lines.constFirst().startsWith(QStringLiteral("Error updating wheel number: writing allPlayer/ana: deadline exceeded")),
+                 qPrintable(lines.constFirst()));
 
         // The official client sees the same records.
-        QString failure;
-        const QJsonArray listed = QJsonDocument::fromJson(runPeer(emulator.host(), {QStringLiteral("list"), project, QStringLiteral("allPlayer/ana/wheelNumber")}, {}, &failure)).array();
-        QVERIFY2(failure.isEmpty(), qPrintable(failure));
-        QCOMPARE(size_t(listed.size()), records.size());
+        QCOMPARE(size_t(setup.peerRecords().size()), records.size());
     }
 };
 
