@@ -91,15 +91,15 @@ void measureCpu(Sample &sample, int count, const Operation &op)
     sample.cpuOps += count;
 }
 
-// The same requests as our backend, with its headers, made by a blocking stub on this thread.
+// The same requests as our backend, on the same document, with its headers, made by a blocking stub on
+// this thread. A document of its own would be smaller than a player's and cheaper for the emulator to serve.
 class RawStub {
 public:
-    RawStub(const QString &host, const QString &project)
+    RawStub(const QString &host, const QString &project, const QString &path)
         : m_database("projects/" + project.toStdString() + "/databases/(default)"),
           m_stub(fs::Firestore::NewStub(grpc::CreateChannel(host.toStdString(), grpc::InsecureChannelCredentials()))),
-          m_name(m_database + "/documents/allPlayer/bench-raw")
+          m_name(m_database + "/documents/" + path.toStdString())
     {
-        commit(1);
     }
     void get()
     {
@@ -216,7 +216,7 @@ int main(int argc, char *argv[])
     const DocumentRef doc = playerCollection().doc(QStringLiteral("bench-cpp"));
     test::await(cloud.set(doc, {{QStringLiteral("wheel_number"), 1}, {QStringLiteral("last_ten_data"), integerArray({1, 2, 3, 4, 5, 6, 7, 8, 9, 0})}}));
     test::await(cloud.get(doc));
-    RawStub raw(emulator.host(), settings.project);
+    RawStub raw(emulator.host(), settings.project, doc.path());
     raw.get();
     NodeClient node;
     if (!node.start(emulator.host(), settings.project)) {
