@@ -408,19 +408,44 @@ private slots:
         const int before = m_service.count();
         std::optional<StoreError> error;
         bool done = false;
-        auto pending = [&]() -> QCoro::Task<void> {
+        // A named lambda: the coroutine reaches its captures through it after the first suspension.
+        auto read = [&]() -> QCoro::Task<void> {
             try {
                 co_await s->get(ann());
             } catch (const StoreError &e) {
                 error = e;
             }
             done = true;
-        }();
+        };
+        auto pending = read();
         QTRY_VERIFY_WITH_TIMEOUT(m_service.count() > before, 5000);
         QVERIFY(!done);
         s.reset();
         QTRY_VERIFY_WITH_TIMEOUT(done, 5000);
         QVERIFY(error.has_value());
+    }
+
+    // One call waiting on a slow service holds up no other: listings are answered at once here.
+    void aStalledCallHoldsUpNoOther()
+    {
+        m_service.stallMs = 20000;
+        auto s = std::make_unique<DocumentStore>(std::make_unique<FirestoreBackend>(settings(30s)));
+        const int before = m_service.count();
+        bool readDone = false;
+        auto read = [&]() -> QCoro::Task<void> {
+            try {
+                co_await s->get(ann());
+            } catch (const StoreError &) {
+            }
+            readDone = true;
+        };
+        auto pending = read();
+        QTRY_VERIFY_WITH_TIMEOUT(m_service.count() > before, 5000);
+        for (int i = 0; i < 3; ++i)
+            await(s->list(ann().collection(QStringLiteral("wheelNumber")), QString(), 5), 5s);
+        QVERIFY(!readDone);
+        s.reset();
+        QTRY_VERIFY_WITH_TIMEOUT(readDone, 5000);
     }
 };
 

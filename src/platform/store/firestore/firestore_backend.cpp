@@ -8,12 +8,12 @@
 
 #include <QCoreApplication>
 #include <QLoggingCategory>
-#include <QThreadPool>
 #include <QUrl>
 
 #include <condition_variable>
 #include <mutex>
 #include <set>
+#include <thread>
 
 // Quiet by default: the line naming the database is for whoever asks for it.
 Q_LOGGING_CATEGORY(lcFirestore, "lakvora.store.firestore", QtInfoMsg)
@@ -94,7 +94,154 @@ StoreError toStoreError(grpc::StatusCode code, const std::string &message)
 
 Outcome closedOutcome()
 {
-    return {grpc::StatusCode::UNAVAILABLE, "the document store is shut down", std::nullopt, {}};
+    return {grpc::StatusCode::UNAVAILABLE, "the document store is shut down", std::nullopt, {}, {}};
+}
+
+} // namespace
+
+// A call on the completion queue: started on the Qt thread without a thread hand-over, stepped on the
+// poller thread, where its answer is turned into plain values, and ended by resuming the awaiting coroutine
+// on the Qt thread with its outcome. It lives in the awaiting coroutine's frame, which outlasts the call.
+class FirestoreBackend::Flight {
+public:
+    explicit Flight(FirestoreBackend &backend)
+        : m_calls(backend.m_calls), m_queue(*backend.m_queue), m_stub(*backend.m_stub->stub)
+    {
+        backend.prepare(m_context);
+    }
+    Flight(const Flight &) = delete;
+    Flight &operator=(const Flight &) = delete;
+    virtual ~Flight() = default;
+
+    // Awaited through a handle: the flight itself stays where it is, since the queue knows its address.
+    struct Awaiter {
+        Flight *flight;
+        bool await_ready() { return flight->ready(); }
+        void await_suspend(std::coroutine_handle<> caller)
+        {
+            flight->m_caller = caller;
+            flight->start();
+        }
+        Outcome await_resume() { return std::move(flight->m_outcome); }
+    };
+    Awaiter operator co_await() & { return Awaiter{this}; }
+
+    // The queue's next event for this call, on the poller thread.
+    virtual void step(bool ok) = 0;
+
+protected:
+    bool ready()
+    {
+        if (m_calls->begin(&m_context))
+            return false;
+        m_outcome = closedOutcome();
+        return true;
+    }
+    // Issues the call with this flight as its tag. Once it is issued, the poller thread owns the flight.
+    virtual void start() = 0;
+
+    void finish(const grpc::Status &status)
+    {
+        m_outcome.code = status.error_code();
+        m_outcome.message = status.error_message();
+        const std::coroutine_handle<> caller = m_caller;
+        m_calls->end(&m_context);
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [caller] { caller.resume(); }, Qt::QueuedConnection);
+    }
+
+    std::shared_ptr<Calls> m_calls;
+    grpc::CompletionQueue &m_queue;
+    fs::Firestore::Stub &m_stub;
+    grpc::ClientContext m_context;
+    Outcome m_outcome;
+    std::coroutine_handle<> m_caller;
+};
+
+namespace {
+
+using Flight = FirestoreBackend::Flight;
+
+// A call answered by one message: Commit.
+template<typename Request, typename Response, typename Begin, typename Take>
+class Unary final : public Flight {
+public:
+    Unary(FirestoreBackend &backend, Request request, Begin begin, Take take)
+        : Flight(backend), m_request(std::move(request)), m_begin(begin), m_take(take) {}
+    void step(bool) override
+    {
+        if (m_status.ok())
+            m_take(m_response, m_outcome);
+        finish(m_status);
+    }
+
+private:
+    void start() override
+    {
+        m_call = m_begin(m_stub, &m_context, m_request, &m_queue);
+        m_call->Finish(&m_response, &m_status, this);
+    }
+    Request m_request;
+    Begin m_begin;
+    Take m_take;
+    std::unique_ptr<grpc::ClientAsyncResponseReader<Response>> m_call;
+    Response m_response;
+    grpc::Status m_status;
+};
+
+// A call answered by a stream of messages: BatchGetDocuments, RunQuery.
+template<typename Request, typename Response, typename Begin, typename Take>
+class Streamed final : public Flight {
+public:
+    Streamed(FirestoreBackend &backend, Request request, Begin begin, Take take)
+        : Flight(backend), m_request(std::move(request)), m_begin(begin), m_take(take) {}
+    void step(bool ok) override
+    {
+        switch (m_stage) {
+        case Stage::Starting:
+        case Stage::Reading:
+            if (ok) {
+                if (m_stage == Stage::Reading)
+                    m_take(m_response, m_outcome);
+                m_stage = Stage::Reading;
+                m_call->Read(&m_response, this);
+                return;
+            }
+            // The stream ended, or never started: the status says which.
+            m_stage = Stage::Finishing;
+            m_call->Finish(&m_status, this);
+            return;
+        case Stage::Finishing:
+            finish(m_status);
+            return;
+        }
+    }
+
+private:
+    void start() override
+    {
+        m_call = m_begin(m_stub, &m_context, m_request, &m_queue);
+        m_call->StartCall(this);
+    }
+    enum class Stage { Starting, Reading, Finishing };
+    Request m_request;
+    Begin m_begin;
+    Take m_take;
+    std::unique_ptr<grpc::ClientAsyncReader<Response>> m_call;
+    Response m_response;
+    grpc::Status m_status;
+    Stage m_stage = Stage::Starting;
+};
+
+template<typename Response, typename Request, typename Begin, typename Take>
+Unary<Request, Response, Begin, Take> unary(FirestoreBackend &backend, Request request, Begin begin, Take take)
+{
+    return {backend, std::move(request), begin, take};
+}
+
+template<typename Response, typename Request, typename Begin, typename Take>
+Streamed<Request, Response, Begin, Take> streamed(FirestoreBackend &backend, Request request, Begin begin, Take take)
+{
+    return {backend, std::move(request), begin, take};
 }
 
 } // namespace
@@ -121,11 +268,15 @@ FirestoreBackend::FirestoreBackend(const StoreSettings &settings)
         m_channel = grpc::CreateCustomChannel("firestore.googleapis.com:443", grpc::SslCredentials({}), args);
     }
     m_stub->stub = fs::Firestore::NewStub(m_channel);
-    // Blocking calls on threads of our own: gRPC then polls on the calling thread, which costs fewer
-    // thread hand-overs than its callback API. Enough threads that a stalled call never queues others.
-    m_pool = std::make_unique<QThreadPool>();
-    m_pool->setMaxThreadCount(16);
-    m_pool->setExpiryTimeout(-1);
+    // One thread waits on the queue for every call: a call starts on the caller's thread without waking
+    // another, and a stalled call holds up no other. gRPC's callback API costs more hand-overs.
+    m_queue = std::make_unique<grpc::CompletionQueue>();
+    m_poller = std::thread([queue = m_queue.get()] {
+        void *tag = nullptr;
+        bool ok = false;
+        while (queue->Next(&tag, &ok))
+            static_cast<Flight *>(tag)->step(ok);
+    });
     qCDebug(lcFirestore) << "database" << m_database.c_str() << "at"
                          << (settings.emulatorHost.isEmpty() ? QStringLiteral("the cloud service") : settings.emulatorHost);
 }
@@ -133,7 +284,8 @@ FirestoreBackend::FirestoreBackend(const StoreSettings &settings)
 FirestoreBackend::~FirestoreBackend()
 {
     m_calls->cancelAndWait();
-    m_pool->waitForDone();
+    m_queue->Shutdown();
+    m_poller.join();
 }
 
 void FirestoreBackend::prepare(grpc::ClientContext &context) const
@@ -148,69 +300,23 @@ std::string FirestoreBackend::documentName(const DocumentRef &doc) const
     return m_database + "/documents/" + doc.path().toStdString();
 }
 
-// Runs a blocking call on a worker thread and resumes the awaiting coroutine on the Qt thread with its
-// outcome: one queued call back, no future, watcher or signal in between.
-template<typename Call>
-class FirestoreBackend::OnWorker {
-public:
-    OnWorker(FirestoreBackend &backend, std::shared_ptr<grpc::ClientContext> context, Call call)
-        : m_pool(*backend.m_pool), m_calls(backend.m_calls), m_context(std::move(context)), m_call(std::move(call)) {}
-
-    bool await_ready()
-    {
-        if (m_calls->begin(m_context.get()))
-            return false;
-        m_outcome = closedOutcome();
-        return true;
-    }
-    void await_suspend(std::coroutine_handle<> caller)
-    {
-        m_pool.start([this, caller] {
-            m_outcome = m_call(*m_context);
-            m_calls->end(m_context.get());
-            QMetaObject::invokeMethod(QCoreApplication::instance(), [caller] { caller.resume(); }, Qt::QueuedConnection);
-        });
-    }
-    Outcome await_resume() { return std::move(m_outcome); }
-
-private:
-    QThreadPool &m_pool;
-    std::shared_ptr<Calls> m_calls;
-    std::shared_ptr<grpc::ClientContext> m_context;
-    Call m_call;
-    Outcome m_outcome;
-};
-
-template<typename Call>
-FirestoreBackend::OnWorker<Call> FirestoreBackend::onWorker(std::shared_ptr<grpc::ClientContext> context, Call call)
-{
-    return OnWorker<Call>(*this, std::move(context), std::move(call));
-}
-
 QCoro::Task<std::optional<StoredDocument>> FirestoreBackend::fetch(DocumentRef doc)
 {
-    auto context = std::make_shared<grpc::ClientContext>();
-    prepare(*context);
     fs::BatchGetDocumentsRequest request;
     request.set_database(m_database);
     request.add_documents(documentName(doc));
-    fs::Firestore::Stub *stub = m_stub->stub.get();
     // The awaitable is a named local: GCC 12 mishandles temporaries with captures inside co_await.
-    auto call = onWorker(context, [stub, request = std::move(request)](grpc::ClientContext &ctx) {
-        Outcome out;
-        auto reader = stub->BatchGetDocuments(&ctx, request);
-        fs::BatchGetDocumentsResponse response;
-        while (reader->Read(&response)) {
+    auto call = streamed<fs::BatchGetDocumentsResponse>(
+        *this, std::move(request),
+        [](fs::Firestore::Stub &stub, grpc::ClientContext *context, const fs::BatchGetDocumentsRequest &r, grpc::CompletionQueue *queue) {
+            return stub.PrepareAsyncBatchGetDocuments(context, r, queue);
+        },
+        [](const fs::BatchGetDocumentsResponse &response, Outcome &out) {
             if (response.has_found()) {
                 const auto &updated = response.found().update_time();
                 out.document = StoredDocument{firestore::fromProto(response.found().fields()), {updated.seconds(), updated.nanos()}};
             }
-        }
-        const grpc::Status status = reader->Finish();
-        out.code = status.error_code();
-        out.message = status.error_message();
-        return out;
-    });
+        });
     Outcome outcome = co_await call;
     if (outcome.code != grpc::StatusCode::OK)
         throw toStoreError(outcome.code, outcome.message);
@@ -219,8 +325,6 @@ QCoro::Task<std::optional<StoredDocument>> FirestoreBackend::fetch(DocumentRef d
 
 QCoro::Task<std::vector<Revision>> FirestoreBackend::commit(std::vector<Write> writes)
 {
-    auto context = std::make_shared<grpc::ClientContext>();
-    prepare(*context);
     fs::CommitRequest request;
     request.set_database(m_database);
     for (const Write &write : writes) {
@@ -241,18 +345,18 @@ QCoro::Task<std::vector<Revision>> FirestoreBackend::commit(std::vector<Write> w
             w->mutable_current_document()->set_exists(false);
         }
     }
-    fs::Firestore::Stub *stub = m_stub->stub.get();
-    auto call = onWorker(context, [stub, request = std::move(request)](grpc::ClientContext &ctx) {
-        fs::CommitResponse response;
-        const grpc::Status status = stub->Commit(&ctx, request, &response);
-        Outcome out{status.error_code(), status.error_message(), std::nullopt, {}, {}};
-        // A write without its own time was stored at the commit's.
-        for (const fs::WriteResult &result : response.write_results()) {
-            const auto &time = result.has_update_time() ? result.update_time() : response.commit_time();
-            out.revisions.push_back({time.seconds(), time.nanos()});
-        }
-        return out;
-    });
+    auto call = unary<fs::CommitResponse>(
+        *this, std::move(request),
+        [](fs::Firestore::Stub &stub, grpc::ClientContext *context, const fs::CommitRequest &r, grpc::CompletionQueue *queue) {
+            return stub.AsyncCommit(context, r, queue);
+        },
+        [](const fs::CommitResponse &response, Outcome &out) {
+            // A write without its own time was stored at the commit's.
+            for (const fs::WriteResult &result : response.write_results()) {
+                const auto &time = result.has_update_time() ? result.update_time() : response.commit_time();
+                out.revisions.push_back({time.seconds(), time.nanos()});
+            }
+        });
     Outcome outcome = co_await call;
     if (outcome.code != grpc::StatusCode::OK)
         throw toStoreError(outcome.code, outcome.message);
@@ -261,8 +365,6 @@ QCoro::Task<std::vector<Revision>> FirestoreBackend::commit(std::vector<Write> w
 
 QCoro::Task<std::vector<std::pair<DocumentRef, Fields>>> FirestoreBackend::list(CollectionRef collection, QString orderBy, int limit)
 {
-    auto context = std::make_shared<grpc::ClientContext>();
-    prepare(*context);
     fs::RunQueryRequest request;
     const QStringList owner = collection.segments().mid(0, collection.segments().size() - 1);
     request.set_parent(owner.isEmpty() ? m_database + "/documents" : documentName(DocumentRef(owner)));
@@ -272,20 +374,15 @@ QCoro::Task<std::vector<std::pair<DocumentRef, Fields>>> FirestoreBackend::list(
     order->mutable_field()->set_field_path(orderBy.isEmpty() ? std::string("__name__") : firestore::maskFieldPath(orderBy));
     order->set_direction(fs::StructuredQuery::DESCENDING);
     query->mutable_limit()->set_value(limit);
-    fs::Firestore::Stub *stub = m_stub->stub.get();
-    auto call = onWorker(context, [stub, request = std::move(request)](grpc::ClientContext &ctx) {
-        Outcome out;
-        auto reader = stub->RunQuery(&ctx, request);
-        fs::RunQueryResponse response;
-        while (reader->Read(&response)) {
+    auto call = streamed<fs::RunQueryResponse>(
+        *this, std::move(request),
+        [](fs::Firestore::Stub &stub, grpc::ClientContext *context, const fs::RunQueryRequest &r, grpc::CompletionQueue *queue) {
+            return stub.PrepareAsyncRunQuery(context, r, queue);
+        },
+        [](const fs::RunQueryResponse &response, Outcome &out) {
             if (response.has_document())
                 out.documents.emplace_back(response.document().name(), firestore::fromProto(response.document().fields()));
-        }
-        const grpc::Status status = reader->Finish();
-        out.code = status.error_code();
-        out.message = status.error_message();
-        return out;
-    });
+        });
     Outcome outcome = co_await call;
     if (outcome.code != grpc::StatusCode::OK)
         throw toStoreError(outcome.code, outcome.message);

@@ -5,18 +5,18 @@
 
 #include <memory>
 #include <string>
-
-class QThreadPool;
+#include <thread>
 
 namespace grpc {
 class Channel;
 class ClientContext;
+class CompletionQueue;
 }
 
 namespace lakvora::store {
 
-// Cloud Firestore over gRPC: BatchGetDocuments for reads, Commit for writes. Calls run on worker threads,
-// their answers are turned into plain values there and resume the caller on the Qt thread.
+// Cloud Firestore over gRPC: BatchGetDocuments for reads, Commit for writes. Calls start on the caller's
+// thread; one poller thread turns their answers into plain values and resumes the caller on the Qt thread.
 class FirestoreBackend : public StoreBackend {
 public:
     explicit FirestoreBackend(const StoreSettings &settings);
@@ -31,6 +31,7 @@ public:
 
     struct Calls;
     struct Outcome;
+    class Flight;
 
 private:
     void prepare(grpc::ClientContext &context) const;
@@ -43,12 +44,8 @@ private:
     struct Stub;
     std::unique_ptr<Stub> m_stub;
     std::shared_ptr<Calls> m_calls;
-    std::unique_ptr<QThreadPool> m_pool;
-
-    template<typename Call>
-    class OnWorker;
-    template<typename Call>
-    OnWorker<Call> onWorker(std::shared_ptr<grpc::ClientContext> context, Call call);
+    std::unique_ptr<grpc::CompletionQueue> m_queue;
+    std::thread m_poller;
 };
 
 } // namespace lakvora::store
