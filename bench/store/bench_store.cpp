@@ -1,8 +1,10 @@
 // Store benchmark against one local emulator: sequential gets and single-write commits through our store
-// API, through a bare gRPC stub making the same requests on the calling thread (the floor), and through the
-// official Node client. Our client and the stub take turns operation by operation for the times, so that
-// both meet the same emulator and the same machine load; each then runs a batch alone for its CPU, as the
-// Node client, in its own process, does between them. Then the embedded store alone.
+// API, through a bare gRPC stub making the same requests on its calling thread (the floor), and through the
+// official Node client. The stub runs in a process of its own, this program started again with --stub, so
+// that no thread of our backend shares gRPC's poller with it. Our client and the stub take turns operation
+// by operation for the times, so that both meet the same emulator and the same machine load; each then
+// runs a batch alone for its CPU, as the Node client, in its own process, does between them. Then the
+// embedded store alone.
 //   bench_store [BATCH] [ROUNDS]   (default 100 operations a batch, 5 rounds of each kind and client)
 #include "auth/string.h"
 #include "platform/store/document_store.h"
@@ -55,8 +57,19 @@ double cpuNowUs()
     return ts.tv_sec * 1e6 + ts.tv_nsec / 1e3;
 }
 
-// One operation of a client: awaited on the Qt thread, as the program awaits its store.
-using Operation = std::function<QCoro::Task<void>(int)>;
+// One operation of a client: awaited on the Qt thread, as the program awaits its store. It gives its own
+// time in microseconds, so that a client in another process is timed without the pipe to it.
+using Operation = std::function<QCoro::Task<double>(int)>;
+
+Operation timed(std::function<QCoro::Task<void>(int)> op)
+{
+    return [op = std::move(op)](int i) -> QCoro::Task<double> {
+        QElapsedTimer one;
+        one.start();
+        co_await op(i);
+        co_return one.nsecsElapsed() / 1e3;
+    };
+}
 
 // The clients take turns operation by operation, in an order that turns from one operation to the next,
 // so that a slow spell of the emulator falls on all of them alike.
@@ -67,10 +80,7 @@ void measureInTurns(std::vector<Sample *> samples, int count, const std::vector<
         for (int i = 0; i < count; ++i) {
             for (size_t turn = 0; turn < n; ++turn) {
                 const size_t client = (turn + size_t(i)) % n;
-                QElapsedTimer one;
-                one.start();
-                co_await ops[client](i);
-                samples[client]->times.push_back(one.nsecsElapsed() / 1e3);
+                samples[client]->times.push_back(co_await ops[client](i));
             }
         }
     };
@@ -92,7 +102,8 @@ void measureCpu(Sample &sample, int count, const Operation &op)
 }
 
 // The same requests as our backend, on the same document, with its headers, made by a blocking stub on
-// this thread. A document of its own would be smaller than a player's and cheaper for the emulator to serve.
+// the calling thread. A document of its own would be smaller than a player's and cheaper for the emulator
+// to serve.
 class RawStub {
 public:
     RawStub(const QString &host, const QString &project, const QString &path)
@@ -142,29 +153,56 @@ private:
     std::string m_name;
 };
 
-// The Node client in its own process, driven a batch at a time.
-class NodeClient {
+// Serves the stub's side of a ChildClient on standard input and output.
+int serveStub(const QString &host, const QString &project, const QString &path)
+{
+    RawStub raw(host, project, path);
+    raw.get();
+    QTextStream in(stdin), out(stdout);
+    out << "ready" << Qt::endl;
+    int written = 0;
+    for (QString line = in.readLine(); !line.isNull() && line != QLatin1String("quit"); line = in.readLine()) {
+        const QStringList words = line.split(QLatin1Char(' '));
+        const bool get = words.value(0) == QLatin1String("get");
+        QJsonArray times;
+        const double cpu0 = cpuNowUs();
+        for (int i = 0, count = words.value(1).toInt(); i < count; ++i) {
+            QElapsedTimer one;
+            one.start();
+            get ? raw.get() : raw.commit(++written % 10);
+            times.append(one.nsecsElapsed() / 1e3);
+        }
+        const QJsonObject answer{{QStringLiteral("times"), times}, {QStringLiteral("cpuUs"), cpuNowUs() - cpu0}};
+        out << QJsonDocument(answer).toJson(QJsonDocument::Compact) << Qt::endl;
+    }
+    return 0;
+}
+
+// A client in its own process (the Node client, the bare stub), driven a batch at a time: "get N" or
+// "commit N" on a line, answered by a line {"times": [microseconds...], "cpuUs": its CPU over the batch}.
+class ChildClient {
 public:
-    bool start(const QString &host, const QString &project)
+    bool start(const QString &program, const QStringList &arguments, const QProcessEnvironment &environment)
     {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("FIRESTORE_EMULATOR_HOST"), host);
-        environment.insert(QStringLiteral("NODE_PATH"), QStringLiteral(LAKVORA_NODE_MODULES));
         m_process.setProcessEnvironment(environment);
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start(QStringLiteral(LAKVORA_NODE_EXECUTABLE), {QStringLiteral(LAKVORA_BENCH_DIR "/node_bench.cjs"), project});
+        m_process.start(program, arguments);
         return m_process.waitForStarted() && line(60000) == "ready";
     }
-    void batch(Sample &sample, const char *kind, int count)
+    // Adds the batch's CPU, and its times unless they are taken operation by operation.
+    void batch(Sample &sample, const char *kind, int count, bool keepTimes = true)
     {
-        m_process.write(QByteArray(kind) + ' ' + QByteArray::number(count) + '\n');
-        const QJsonObject answer = QJsonDocument::fromJson(line(120000)).object();
-        for (const QJsonValue &t : answer.value(QStringLiteral("times")).toArray())
-            sample.times.push_back(t.toDouble());
+        const QJsonObject answer = ask(kind, count);
+        if (keepTimes) {
+            for (const QJsonValue &t : answer.value(QStringLiteral("times")).toArray())
+                sample.times.push_back(t.toDouble());
+        }
         sample.cpuUs += answer.value(QStringLiteral("cpuUs")).toDouble();
         sample.cpuOps += count;
     }
-    ~NodeClient()
+    // One operation, timed by the child.
+    double one(const char *kind) { return ask(kind, 1).value(QStringLiteral("times")).toArray().at(0).toDouble(); }
+    ~ChildClient()
     {
         m_process.write("quit\n");
         m_process.closeWriteChannel();
@@ -175,11 +213,16 @@ public:
     }
 
 private:
+    QJsonObject ask(const char *kind, int count)
+    {
+        m_process.write(QByteArray(kind) + ' ' + QByteArray::number(count) + '\n');
+        return QJsonDocument::fromJson(line(120000)).object();
+    }
     QByteArray line(int limitMs)
     {
         while (!m_process.canReadLine()) {
             if (!m_process.waitForReadyRead(limitMs))
-                qFatal("the Node client did not answer");
+                qFatal("a client process did not answer");
         }
         return m_process.readLine().trimmed();
     }
@@ -199,6 +242,8 @@ QString row(const QString &name, const Sample &s)
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
+    if (argc == 5 && QLatin1String(argv[1]) == QLatin1String("--stub"))
+        return serveStub(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), QString::fromLocal8Bit(argv[4]));
     const int batch = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 100;
     const int rounds = argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 5;
     QTextStream out(stdout);
@@ -216,10 +261,17 @@ int main(int argc, char *argv[])
     const DocumentRef doc = playerCollection().doc(QStringLiteral("bench-cpp"));
     test::await(cloud.set(doc, {{QStringLiteral("wheel_number"), 1}, {QStringLiteral("last_ten_data"), integerArray({1, 2, 3, 4, 5, 6, 7, 8, 9, 0})}}));
     test::await(cloud.get(doc));
-    RawStub raw(emulator.host(), settings.project, doc.path());
-    raw.get();
-    NodeClient node;
-    if (!node.start(emulator.host(), settings.project)) {
+    ChildClient stub;
+    if (!stub.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--stub"), emulator.host(), settings.project, doc.path()},
+                    QProcessEnvironment::systemEnvironment())) {
+        QTextStream(stderr) << "the bare stub did not start\n";
+        return 1;
+    }
+    ChildClient node;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("FIRESTORE_EMULATOR_HOST"), emulator.host());
+    environment.insert(QStringLiteral("NODE_PATH"), QStringLiteral(LAKVORA_NODE_MODULES));
+    if (!node.start(QStringLiteral(LAKVORA_NODE_EXECUTABLE), {QStringLiteral(LAKVORA_BENCH_DIR "/node_bench.cjs"), settings.project}, environment)) {
         QTextStream(stderr) << "the Node client did not start\n";
         return 1;
     }
@@ -227,13 +279,13 @@ int main(int argc, char *argv[])
     // Each round runs a batch of each client, in an order that turns from round to round.
     Sample ours[2], floor[2], official[2];
     int written = 0;
-    const Operation oursGet = [&](int) -> QCoro::Task<void> { co_await cloud.get(doc); };
-    const Operation oursCommit = [&](int) -> QCoro::Task<void> {
+    const Operation oursGet = timed([&](int) -> QCoro::Task<void> { co_await cloud.get(doc); });
+    const Operation oursCommit = timed([&](int) -> QCoro::Task<void> {
         store::Fields change{{QStringLiteral("wheel_number"), ++written % 10}};
         co_await cloud.update(doc, std::move(change));
-    };
-    const Operation stubGet = [&](int) -> QCoro::Task<void> { raw.get(); co_return; };
-    const Operation stubCommit = [&](int) -> QCoro::Task<void> { raw.commit(++written % 10); co_return; };
+    });
+    const Operation stubGet = [&](int) -> QCoro::Task<double> { co_return stub.one("get"); };
+    const Operation stubCommit = [&](int) -> QCoro::Task<double> { co_return stub.one("commit"); };
     for (int round = 0; round < rounds; ++round) {
         for (int kind = 0; kind < 2; ++kind) {
             // The Node client, in a process of its own, takes its batch before or after ours in turn.
@@ -242,8 +294,8 @@ int main(int argc, char *argv[])
             std::vector<Sample *> samples{&ours[kind], &floor[kind]};
             std::vector<Operation> ops{kind == 0 ? oursGet : oursCommit, kind == 0 ? stubGet : stubCommit};
             measureInTurns(samples, batch, ops);
-            for (size_t client = 0; client < ops.size(); ++client)
-                measureCpu(*samples[client], batch, ops[client]);
+            measureCpu(ours[kind], batch, ops[0]);
+            stub.batch(floor[kind], kind == 0 ? "get" : "commit", batch, false);
             if (!(round % 2))
                 node.batch(official[kind], kind == 0 ? "get" : "commit", batch);
         }
@@ -253,11 +305,11 @@ int main(int argc, char *argv[])
     DocumentStore embedded(LocalBackend::open(dir.filePath(QStringLiteral("bench.sqlite3"))));
     test::await(embedded.set(doc, {{QStringLiteral("wheel_number"), 1}}));
     Sample local[2];
-    const Operation localGet = [&](int) -> QCoro::Task<void> { co_await embedded.get(doc); };
-    const Operation localCommit = [&](int i) -> QCoro::Task<void> {
+    const Operation localGet = timed([&](int) -> QCoro::Task<void> { co_await embedded.get(doc); });
+    const Operation localCommit = timed([&](int i) -> QCoro::Task<void> {
         store::Fields change{{QStringLiteral("wheel_number"), i % 10}};
         co_await embedded.update(doc, std::move(change));
-    };
+    });
     measureInTurns({&local[0]}, batch * rounds, {localGet});
     measureInTurns({&local[1]}, batch * rounds, {localCommit});
     measureCpu(local[0], batch * rounds, localGet);
