@@ -58,7 +58,7 @@ struct FirestoreBackend::Calls {
     }
 };
 
-// What a call ended with, as plain values made on the worker thread.
+// What a call ended with, as plain values made on the poller thread.
 struct FirestoreBackend::Outcome {
     grpc::StatusCode code = grpc::StatusCode::OK;
     std::string message;
