@@ -120,6 +120,8 @@ private slots:
                                                 .replace(q(", 'color': '#ff0000'"), "") << QStringLiteral("missing image assets/none.png");
         QTest::newRow("image outside the assets") << QByteArray(good).replace(q("'type': 'shape', 'shape': 'ellipse'"), q("'type': 'image', 'image': '/etc/passwd'"))
                                                 .replace(q(", 'color': '#ff0000'"), "") << QStringLiteral("must be a path under assets/");
+        QTest::newRow("pivot not a number") << QByteArray(good).replace("\"color\": \"#ff0000\"", "\"color\": \"#ff0000\", \"pivotX\": \"middle\"")
+                                            << QStringLiteral("pivotX: must be a number");
         QTest::newRow("unknown input") << QByteArray(good).replace("\"input\": \"go\"", "\"input\": \"stop\"") << QStringLiteral("no input named \"stop\"");
         QTest::newRow("unknown easing") << QByteArray(good).replace("\"duration\": 1}", "\"duration\": 1, \"easing\": \"wobbly\"}") << QStringLiteral("unknown easing");
         QTest::newRow("no such file") << QByteArray() << QStringLiteral("cannot read");
@@ -366,6 +368,45 @@ private slots:
         }
         QCOMPARE(outside, 0);
         QVERIFY(inside > 200);
+    }
+
+    // A layer turns and scales about its pivot when it has one, else about its own centre.
+    void layersTurnAndScaleAboutTheirPivot_data()
+    {
+        QTest::addColumn<QByteArray>("transform");
+        QTest::addColumn<QPoint>("centre"); // where the dot shows in the 400x400 window (4 pixels a unit)
+        QTest::newRow("turned about its centre") << q("'rotation': 90") << QPoint(200, 80);
+        QTest::newRow("turned about the middle") << q("'rotation': 90, 'pivotX': 50, 'pivotY': 50") << QPoint(320, 200);
+        QTest::newRow("turned back about the middle") << q("'rotation': -90, 'pivotX': 50, 'pivotY': 50") << QPoint(80, 200);
+        QTest::newRow("halved towards the middle") << q("'scale': 0.5, 'pivotX': 50, 'pivotY': 50") << QPoint(200, 140);
+        QTest::newRow("pivot off to one side") << q("'rotation': 180, 'pivotX': 70, 'pivotY': 20") << QPoint(360, 80);
+    }
+    void layersTurnAndScaleAboutTheirPivot()
+    {
+        QFETCH(QByteArray, transform);
+        QFETCH(QPoint, centre);
+        QTemporaryDir root;
+        QDir(root.path()).mkpath(QStringLiteral("assets"));
+        QFile doc(root.filePath(QStringLiteral("assets/pivot.riv")));
+        QVERIFY(doc.open(QIODevice::WriteOnly));
+        doc.write(q("{'format': 'lakvora-animation', 'version': 1, 'width': 100, 'height': 100,\n"
+                    " 'layers': [{'name': 'dot', 'type': 'shape', 'shape': 'ellipse', 'x': 50, 'y': 20, 'width': 10, 'height': 10,"
+                    " 'color': '#ff0000', ") + transform + "}]}");
+        doc.close();
+        AnimationView::setAssetRoot(root.path());
+        QQuickView window;
+        AnimationView *view = showView(window, QStringLiteral("AnimationView { objectName: \"view\"; anchors.fill: parent; source: \"assets/pivot.riv\" }"));
+        AnimationView::setAssetRoot(pack);
+        QVERIFY(view);
+        QTRY_VERIFY(window.grabWindow().pixelColor(centre) == QColor(Qt::red));
+        // Drawn there only: the red pixels lie around that point.
+        const QImage shot = window.grabWindow();
+        for (int y = 0; y < 400; y += 4) {
+            for (int x = 0; x < 400; x += 4) {
+                if (shot.pixelColor(x, y) == QColor(Qt::red))
+                    QVERIFY2((QPoint(x, y) - centre).manhattanLength() < 40, qPrintable(QStringLiteral("red at %1,%2").arg(x).arg(y)));
+            }
+        }
     }
 
     // A turned and enlarged picture is sampled smoothly: stripes with hard edges, drawn at a slant, show

@@ -438,18 +438,6 @@ void animationPictures()
         p.setPen(QPen(QColor(0x40, 0x40, 0x40), 2));
         p.drawEllipse(QPointF(r.center().x(), 58), 17, 17);
     });
-    picture(QStringLiteral("auth/logo_ring.png"), 530, 530, [](QPainter &p, QRectF r) {
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(brand.accent, 18));
-        p.setBrush(Qt::NoBrush);
-        p.drawEllipse(r.center(), 254, 254);
-        p.setPen(Qt::NoPen);
-        for (int i = 0; i < 24; ++i) {
-            const double a = i * M_PI / 12;
-            p.setBrush(i % 2 ? brand.accent : Qt::white);
-            p.drawEllipse(r.center() + QPointF(std::sin(a), -std::cos(a)) * 215, 9, 9);
-        }
-    });
     picture(QStringLiteral("golden_game/rive/centre_star.png"), 220, 220, [](QPainter &p, QRectF r) {
         p.setRenderHint(QPainter::Antialiasing);
         QPolygonF star;

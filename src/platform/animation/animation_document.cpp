@@ -179,6 +179,10 @@ Layer parseLayer(const QJsonValue &value, const QString &where, const QString &a
     layer.base.rotation = o.number(QStringLiteral("rotation"), 0.0);
     layer.base.scale = o.number(QStringLiteral("scale"), 1.0);
     layer.base.opacity = o.number(QStringLiteral("opacity"), 1.0);
+    if (o.has(QStringLiteral("pivotX")))
+        layer.pivotX = o.number(QStringLiteral("pivotX"));
+    if (o.has(QStringLiteral("pivotY")))
+        layer.pivotY = o.number(QStringLiteral("pivotY"));
     if (kind == u"image") {
         layer.kind = Layer::Kind::Image;
         layer.image = o.text(QStringLiteral("image"));

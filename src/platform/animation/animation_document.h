@@ -34,6 +34,8 @@ struct Layer {
     Kind kind = Kind::Shape;
     LayerBase base;
     double width = 0, height = 0; // box, artboard units
+    // The artboard point the layer turns and scales about; its own centre where unset.
+    std::optional<double> pivotX, pivotY;
     // image
     QString image;
     // text

@@ -2,6 +2,8 @@
 
 #include <QTimer>
 
+#include <cmath>
+
 #include <QDir>
 #include <QFile>
 #include <QFutureWatcher>
@@ -324,19 +326,24 @@ QSGNode *AnimationView::updatePaintNode(QSGNode *old, UpdatePaintNodeData *)
     for (size_t i = 0; i < m_document->layers.size() && child; ++i, child = child->nextSibling()) {
         const Layer &layer = m_document->layers[i];
         const LayerBase &state = m_runtime->layer(int(i));
+        const double px = layer.pivotX.value_or(state.x), py = layer.pivotY.value_or(state.y);
         QTransform t;
-        t.translate(state.x, state.y);
+        t.translate(px, py);
         t.rotate(state.rotation);
         t.scale(state.scale, state.scale);
-        t.translate(-layer.width / 2, -layer.height / 2);
+        t.translate(state.x - px - layer.width / 2, state.y - py - layer.height / 2);
         auto *transform = static_cast<QSGTransformNode *>(child);
         // Setting a matrix marks the layer moved even when it is the same one, and the software renderer
         // then redraws the layer and what lies behind it on every frame: a still layer is left alone.
         const QMatrix4x4 matrix(t * fit);
         if (transform->matrix() != matrix)
             transform->setMatrix(matrix);
+        // Opacity in steps of 1/64, set only when the step changes: a slow fade of a large layer then
+        // redraws it a few times a second instead of on every frame, and a step is too small to see.
         auto *opacity = static_cast<QSGOpacityNode *>(transform->firstChild());
-        opacity->setOpacity(std::clamp(state.opacity, 0.0, 1.0));
+        const double shown = std::round(std::clamp(state.opacity, 0.0, 1.0) * 64) / 64;
+        if (opacity->opacity() != shown)
+            opacity->setOpacity(shown);
     }
     return root;
 }
