@@ -99,6 +99,21 @@ AnimationView *showView(QQuickView &window, const QString &viewQml)
     return view;
 }
 
+// Shows `document`, written under assets/ of `root` beside the test's own pictures, filling the window.
+// The pack is the asset root again afterwards.
+AnimationView *showDocument(QQuickView &window, const QTemporaryDir &root, const QByteArray &document)
+{
+    QDir(root.path()).mkpath(QStringLiteral("assets"));
+    QFile file(root.filePath(QStringLiteral("assets/shown.riv")));
+    if (!file.open(QIODevice::WriteOnly) || file.write(document) != document.size())
+        return nullptr;
+    file.close();
+    AnimationView::setAssetRoot(root.path());
+    AnimationView *view = showView(window, QStringLiteral("AnimationView { objectName: \"view\"; anchors.fill: parent; source: \"assets/shown.riv\" }"));
+    AnimationView::setAssetRoot(pack);
+    return view;
+}
+
 } // namespace
 
 class AnimationTest : public QObject {
@@ -386,17 +401,10 @@ private slots:
         QFETCH(QByteArray, transform);
         QFETCH(QPoint, centre);
         QTemporaryDir root;
-        QDir(root.path()).mkpath(QStringLiteral("assets"));
-        QFile doc(root.filePath(QStringLiteral("assets/pivot.riv")));
-        QVERIFY(doc.open(QIODevice::WriteOnly));
-        doc.write(q("{'format': 'lakvora-animation', 'version': 1, 'width': 100, 'height': 100,\n"
-                    " 'layers': [{'name': 'dot', 'type': 'shape', 'shape': 'ellipse', 'x': 50, 'y': 20, 'width': 10, 'height': 10,"
-                    " 'color': '#ff0000', ") + transform + "}]}");
-        doc.close();
-        AnimationView::setAssetRoot(root.path());
         QQuickView window;
-        AnimationView *view = showView(window, QStringLiteral("AnimationView { objectName: \"view\"; anchors.fill: parent; source: \"assets/pivot.riv\" }"));
-        AnimationView::setAssetRoot(pack);
+        AnimationView *view = showDocument(window, root, q("{'format': 'lakvora-animation', 'version': 1, 'width': 100, 'height': 100,\n"
+                                                           " 'layers': [{'name': 'dot', 'type': 'shape', 'shape': 'ellipse', 'x': 50, 'y': 20,"
+                                                           " 'width': 10, 'height': 10, 'color': '#ff0000', ") + transform + "}]}");
         QVERIFY(view);
         QTRY_VERIFY(window.grabWindow().pixelColor(centre) == QColor(Qt::red));
         // Drawn there only: the red pixels lie around that point.
@@ -420,16 +428,10 @@ private slots:
             for (int x = 0; x < 40; ++x)
                 stripes.setPixel(x, y, (x / 4) % 2 ? qRgb(255, 0, 0) : qRgb(0, 0, 255));
         QVERIFY(stripes.save(root.filePath(QStringLiteral("assets/stripes.png"))));
-        QFile doc(root.filePath(QStringLiteral("assets/turned.riv")));
-        QVERIFY(doc.open(QIODevice::WriteOnly));
-        doc.write(q("{'format': 'lakvora-animation', 'version': 1, 'width': 100, 'height': 100,\n"
-                    " 'layers': [{'name': 'stripes', 'type': 'image', 'image': 'assets/stripes.png', 'x': 50, 'y': 50,"
-                    " 'width': 60, 'height': 60, 'rotation': 30}]}"));
-        doc.close();
-        AnimationView::setAssetRoot(root.path());
         QQuickView window;
-        AnimationView *view = showView(window, QStringLiteral("AnimationView { objectName: \"view\"; anchors.fill: parent; source: \"assets/turned.riv\" }"));
-        AnimationView::setAssetRoot(pack);
+        AnimationView *view = showDocument(window, root, q("{'format': 'lakvora-animation', 'version': 1, 'width': 100, 'height': 100,\n"
+                                                           " 'layers': [{'name': 'stripes', 'type': 'image', 'image': 'assets/stripes.png',"
+                                                           " 'x': 50, 'y': 50, 'width': 60, 'height': 60, 'rotation': 30}]}"));
         QVERIFY(view);
         QTRY_VERIFY(window.grabWindow().pixelColor(200, 200) != QColor(Qt::black));
         const QImage shot = window.grabWindow();
