@@ -168,6 +168,9 @@ private slots:
         QTest::newRow("noon") << QDateTime(d, QTime(11, 59, 30)).addSecs(60) << QStringLiteral("2026-03-07") << QStringLiteral("12:00");
         QTest::newRow("late evening") << QDateTime(d, QTime(23, 59, 59)) << QStringLiteral("2026-03-07") << QStringLiteral("11:59");
         QTest::newRow("morning") << QDateTime(QDate(2026, 12, 31), QTime(9, 7)) << QStringLiteral("2026-12-31") << QStringLiteral("09:07");
+        // Moments in UTC, as the clock gives them, show in the machine's zone (five and a half hours ahead).
+        QTest::newRow("UTC evening, next local day") << QDateTime(d, QTime(20, 0), Qt::UTC) << QStringLiteral("2026-03-08") << QStringLiteral("01:30");
+        QTest::newRow("UTC morning") << QDateTime(d, QTime(6, 45), Qt::UTC) << QStringLiteral("2026-03-07") << QStringLiteral("12:15");
     }
 
     void formats()
@@ -206,5 +209,13 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TimeTest)
+int main(int argc, char *argv[])
+{
+    // A zone away from UTC, set before anything reads the machine's zone, so that a moment shown in UTC
+    // instead of local time shows.
+    qputenv("TZ", "<+0530>-5:30");
+    QCoreApplication app(argc, argv);
+    TimeTest test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_time.moc"

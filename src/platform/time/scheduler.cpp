@@ -94,7 +94,7 @@ void QtScheduler::cancel(TimerId id)
 }
 
 ManualScheduler::ManualScheduler(QDateTime start)
-    : m_start(std::move(start))
+    : m_start(start.toUTC())
 {
 }
 

@@ -59,9 +59,11 @@ private:
     std::unique_ptr<Timers> m_timers;
 };
 
+// In UTC: local time is worked out only where a moment is shown or names a day. Every use of a local
+// QDateTime has the C library look at the zone file again.
 class SystemClock : public Clock {
 public:
-    QDateTime now() const override { return QDateTime::currentDateTime(); }
+    QDateTime now() const override { return QDateTime::currentDateTimeUtc(); }
 };
 
 // Virtual time for tests: advance() fires every timer that falls due, in order of due time and then of
