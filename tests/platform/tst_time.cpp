@@ -157,6 +157,44 @@ private slots:
         QCOMPARE(counter.calls, 2);
     }
 
+    // Work asked for inside a timer's callback runs when the callback returns, with no posted event, on
+    // virtual and on real time; work asked for while it runs waits for a posted turn as before.
+    void turnEndWorkOfATimerRunsWhenItsCallbackReturns()
+    {
+        struct CountCalls : QObject {
+            int calls = 0;
+            bool eventFilter(QObject *, QEvent *event) override
+            {
+                calls += event->type() == QEvent::MetaCall;
+                return false;
+            }
+        } counter;
+        QCoreApplication::instance()->installEventFilter(&counter);
+        std::vector<int> order;
+        const auto tick = [&](int first) {
+            return [&order, first] {
+                atTurnEnd(nullptr, [&order, first] {
+                    order.push_back(first + 1);
+                    atTurnEnd(nullptr, [&order, first] { order.push_back(first + 2); });
+                });
+                order.push_back(first);
+            };
+        };
+        ManualScheduler manual;
+        manual.once(1s, tick(10));
+        manual.advance(1s);
+        QCOMPARE(order, (std::vector<int>{10, 11}));
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(order, (std::vector<int>{10, 11, 12}));
+        QtScheduler real;
+        real.once(0ms, tick(20));
+        QTRY_COMPARE(order.size(), size_t(6));
+        QCoreApplication::instance()->removeEventFilter(&counter);
+        QCOMPARE(order, (std::vector<int>{10, 11, 12, 20, 21, 22}));
+        // One posted event for each second piece of work only.
+        QCOMPARE(counter.calls, 2);
+    }
+
     void formats_data()
     {
         QTest::addColumn<QDateTime>("moment");

@@ -1,5 +1,7 @@
 #include "scheduler.h"
 
+#include "turn_end.h"
+
 #include <QElapsedTimer>
 #include <QTimer>
 
@@ -78,7 +80,10 @@ void QtScheduler::fire(TimerId id)
     }
     const std::optional<std::chrono::milliseconds> outer = m_timers->running;
     m_timers->running = due;
-    callback();
+    {
+        TurnScope turn;
+        callback();
+    }
     m_timers->running = outer;
 }
 
@@ -144,7 +149,10 @@ void ManualScheduler::advance(std::chrono::milliseconds by)
         else
             m_timers.erase(next);
         m_running = due;
-        callback();
+        {
+            TurnScope turn;
+            callback();
+        }
         m_running.reset();
     }
     m_elapsed = end;

@@ -18,6 +18,7 @@ struct Deferred {
 struct TurnQueue {
     std::vector<Deferred> waiting;
     bool posted = false;
+    int scopes = 0;
 };
 
 TurnQueue queue;
@@ -41,9 +42,20 @@ void atTurnEnd(QObject *context, std::function<void()> work)
     QCoreApplication *app = QCoreApplication::instance();
     Q_ASSERT(app && QThread::currentThread() == app->thread());
     queue.waiting.push_back({context, context != nullptr, std::move(work)});
-    if (queue.posted)
+    if (queue.posted || queue.scopes > 0)
         return;
     queue.posted = QMetaObject::invokeMethod(app, runWaiting, Qt::QueuedConnection);
+}
+
+TurnScope::TurnScope()
+{
+    ++queue.scopes;
+}
+
+TurnScope::~TurnScope()
+{
+    if (--queue.scopes == 0 && !queue.waiting.empty())
+        runWaiting();
 }
 
 } // namespace lakvora::time

@@ -7,11 +7,21 @@
 
 namespace lakvora::time {
 
-// Runs `work` on a later turn of the Qt thread's event loop, after what is already posted, and skips it
-// if `context` is gone by then. All the work asked for before that turn rides on one posted
-// event, in the order it was asked for: a posted event wakes the loop with a system call, and the
-// games' change signals and the embedded store's answers are asked for thousands of times a second
-// when time is virtual.
+// Runs `work` once the current turn of the Qt thread's event loop is over, and skips it if `context` is
+// gone by then: on a later turn, after what is already posted, or, inside a TurnScope, when the scope
+// closes. All the work asked for before then rides on one posted event (or none), in the order it was
+// asked for: a posted event wakes the loop with a system call, and the games' change signals and the
+// embedded store's answers are asked for thousands of times a second when time is virtual.
 void atTurnEnd(QObject *context, std::function<void()> work);
+
+// A turn that its caller drives, such as a timer's callback: work asked for inside it runs when the
+// outermost scope closes, after the callback and without a posted event. A round clock ticks every second.
+class TurnScope {
+public:
+    TurnScope();
+    ~TurnScope();
+    TurnScope(const TurnScope &) = delete;
+    TurnScope &operator=(const TurnScope &) = delete;
+};
 
 } // namespace lakvora::time
