@@ -3,8 +3,10 @@
 #include "platform/time/scheduler.h"
 #include "platform/time/turn_end.h"
 
+#include <QEventLoop>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 using namespace lakvora::time;
 using namespace std::chrono_literals;
@@ -193,6 +195,29 @@ private slots:
         QCOMPARE(order, (std::vector<int>{10, 11, 12, 20, 21, 22}));
         // One posted event for each second piece of work only.
         QCOMPARE(counter.calls, 2);
+    }
+
+    // A callback that waits in an event loop of its own for turn-end work gets it there, not only when
+    // the callback returns, which would never come.
+    void turnEndWorkReachesAnEventLoopInsideACallback()
+    {
+        ManualScheduler manual;
+        bool ran = false, timedOut = false;
+        manual.once(1s, [&] {
+            QEventLoop loop;
+            atTurnEnd(&loop, [&] {
+                ran = true;
+                loop.quit();
+            });
+            QTimer::singleShot(5000, &loop, [&] {
+                timedOut = true;
+                loop.quit();
+            });
+            loop.exec();
+        });
+        manual.advance(1s);
+        QVERIFY(ran);
+        QVERIFY(!timedOut);
     }
 
     void formats_data()

@@ -1,5 +1,6 @@
 #include "turn_end.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QThread>
 
@@ -19,9 +20,17 @@ struct TurnQueue {
     std::vector<Deferred> waiting;
     bool posted = false;
     int scopes = 0;
+    bool watching = false;
 };
 
 TurnQueue queue;
+
+void runWaiting();
+
+void post()
+{
+    queue.posted = QMetaObject::invokeMethod(QCoreApplication::instance(), runWaiting, Qt::QueuedConnection);
+}
 
 void runWaiting()
 {
@@ -44,12 +53,23 @@ void atTurnEnd(QObject *context, std::function<void()> work)
     queue.waiting.push_back({context, context != nullptr, std::move(work)});
     if (queue.posted || queue.scopes > 0)
         return;
-    queue.posted = QMetaObject::invokeMethod(app, runWaiting, Qt::QueuedConnection);
+    post();
 }
 
 TurnScope::TurnScope()
 {
     ++queue.scopes;
+    if (queue.watching)
+        return;
+    if (QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance()) {
+        // An event loop that waits inside a scope (a callback waiting for something) gets the work the
+        // scope holds back, as it would have got it posted.
+        QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, dispatcher, [] {
+            if (queue.scopes > 0 && !queue.waiting.empty() && !queue.posted)
+                post();
+        });
+        queue.watching = true;
+    }
 }
 
 TurnScope::~TurnScope()
