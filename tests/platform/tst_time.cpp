@@ -11,6 +11,22 @@
 using namespace lakvora::time;
 using namespace std::chrono_literals;
 
+namespace {
+
+// Counts the posted calls the application receives while it lives.
+struct PostedCalls : QObject {
+    int calls = 0;
+    PostedCalls() { QCoreApplication::instance()->installEventFilter(this); }
+    ~PostedCalls() override { QCoreApplication::instance()->removeEventFilter(this); }
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        calls += event->type() == QEvent::MetaCall;
+        return false;
+    }
+};
+
+} // namespace
+
 class TimeTest : public QObject {
     Q_OBJECT
 
@@ -129,15 +145,7 @@ private slots:
     // without the work whose context is gone; work asked for while it runs waits for an event of its own.
     void turnEndWorkSharesOnePostedEvent()
     {
-        struct CountCalls : QObject {
-            int calls = 0;
-            bool eventFilter(QObject *, QEvent *event) override
-            {
-                calls += event->type() == QEvent::MetaCall;
-                return false;
-            }
-        } counter;
-        QCoreApplication::instance()->installEventFilter(&counter);
+        PostedCalls counter;
         std::vector<int> order;
         QObject kept;
         auto *gone = new QObject;
@@ -154,7 +162,6 @@ private slots:
         QCOMPARE(order, (std::vector<int>{1, 3, 4}));
         QCOMPARE(counter.calls, 1);
         QCoreApplication::sendPostedEvents();
-        QCoreApplication::instance()->removeEventFilter(&counter);
         QCOMPARE(order, (std::vector<int>{1, 3, 4, 5}));
         QCOMPARE(counter.calls, 2);
     }
@@ -163,15 +170,7 @@ private slots:
     // virtual and on real time; work asked for while it runs waits for a posted turn as before.
     void turnEndWorkOfATimerRunsWhenItsCallbackReturns()
     {
-        struct CountCalls : QObject {
-            int calls = 0;
-            bool eventFilter(QObject *, QEvent *event) override
-            {
-                calls += event->type() == QEvent::MetaCall;
-                return false;
-            }
-        } counter;
-        QCoreApplication::instance()->installEventFilter(&counter);
+        PostedCalls counter;
         std::vector<int> order;
         const auto tick = [&](int first) {
             return [&order, first] {
@@ -191,7 +190,6 @@ private slots:
         QtScheduler real;
         real.once(0ms, tick(20));
         QTRY_COMPARE(order.size(), size_t(6));
-        QCoreApplication::instance()->removeEventFilter(&counter);
         QCOMPARE(order, (std::vector<int>{10, 11, 12, 20, 21, 22}));
         // One posted event for each second piece of work only.
         QCOMPARE(counter.calls, 2);
