@@ -1,9 +1,5 @@
 #include "animation_view.h"
 
-#include <QTimer>
-
-#include <cmath>
-
 #include <QDir>
 #include <QFile>
 #include <QFutureWatcher>
@@ -11,7 +7,10 @@
 #include <QQuickWindow>
 #include <QSGImageNode>
 #include <QSGTransformNode>
+#include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
+
+#include <cmath>
 
 Q_LOGGING_CATEGORY(lcAnimation, "lakvora.animation")
 
