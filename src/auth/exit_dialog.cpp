@@ -49,8 +49,7 @@ QCoro::Task<void> ExitConfirmation::signOut()
     if (m_game)
         m_game->cancelRoundTimer();
     try {
-        store::Fields free{{QStringLiteral("loginSession"), QStringLiteral("")}};
-        co_await services.store->update(playerCollection().doc(userName()), std::move(free));
+        co_await freeSession(services);
     } catch (const store::StoreError &error) {
         services.console->line(error.message());
         co_return;
@@ -59,6 +58,32 @@ QCoro::Task<void> ExitConfirmation::signOut()
     // A dialog closed meanwhile leaves the screen beneath as it is.
     if (self && m_dialogOpen)
         app->navigator()->go(QStringLiteral("LoginPage"));
+}
+
+QCoro::Task<void> ExitConfirmation::freeSession(const Services &services)
+{
+    const store::DocumentRef player = playerCollection().doc(userName());
+    const std::optional<QString> mine = services.preferences->read(prefs::loginSessionKey);
+    // The token is cleared only while it is still this device's: a session that another device took since
+    // (after an operator freed ours) is not ours to end. A lost race reads again.
+    for (int attempt = 1;; ++attempt) {
+        const std::optional<store::DocumentSnapshot> doc = co_await services.store->find(player);
+        if (!doc)
+            co_return;
+        const std::optional<store::Value> stored = doc->field(QStringLiteral("loginSession"));
+        const std::optional<QString> held = stored ? stored->toText() : std::nullopt;
+        if (held && (held->isEmpty() || held != mine))
+            co_return;
+        store::WriteBatch free;
+        free.update(player, {{QStringLiteral("loginSession"), QStringLiteral("")}}, doc->revision());
+        try {
+            co_await services.store->commit(std::move(free));
+            co_return;
+        } catch (const store::StoreError &error) {
+            if (!error.conflict() || attempt >= maxWriteAttempts)
+                throw;
+        }
+    }
 }
 
 void ExitConfirmation::exit()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/game_state.h"
+#include "platform/services.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
@@ -37,6 +38,8 @@ signals:
     void changed();
 
 private:
+    QCoro::Task<void> freeSession(const Services &services);
+
     QString m_userName;
     QPointer<engine::GameState> m_game;
     bool m_dialogOpen = false;

@@ -61,42 +61,55 @@ QCoro::Task<void> LoginPageState::signIn(QString typedName, QString typedPasswor
     try {
         // A name that is not a single document id never reaches the store: the path check refuses it.
         const store::DocumentRef player = playerCollection().doc(userName);
-        const bool exists = co_await services.store->exists(player);
-        if (abandoned())
-            co_return;
-        if (exists) {
+        // The token is written only if the document is still the copy that found the session free; a device
+        // that lost that race reads again and finds the winner's token.
+        for (int attempt = 1;; ++attempt) {
+            const bool exists = co_await services.store->exists(player);
+            if (abandoned() || !exists)
+                break;
             const store::DocumentSnapshot doc = co_await services.store->get(player);
             if (abandoned())
-                co_return;
+                break;
             const std::optional<QString> storedPassword = textField(doc, QStringLiteral("password"));
             const std::optional<store::Value> status = doc.field(QStringLiteral("status"));
             bool admitted = textField(doc, QStringLiteral("username")) == userName && storedPassword;
             if (admitted) {
                 const bool matches = co_await passwordMatches(*storedPassword, password);
                 if (abandoned())
-                    co_return;
+                    break;
                 admitted = matches && status && status->toBool() == std::optional<bool>(true);
             }
-            if (admitted) {
-                // A document without a token has nobody signed in, as one with "" has: a fresh sign-in writes its
-                // own, so that the single-login rule holds from then on.
-                const std::optional<store::Value> stored = doc.field(QStringLiteral("loginSession"));
-                const std::optional<QString> session = stored ? stored->toText() : std::optional<QString>(QString());
-                if (session && session->isEmpty()) {
-                    storeOrFail(*services.preferences, prefs::usernameKey, userName);
-                    storeOrFail(*services.preferences, prefs::loginSessionKey, token);
-                    store::Fields signIn{{QStringLiteral("loginSession"), token}, {QStringLiteral("platForm"), QStringLiteral("desktop")}};
-                    co_await services.store->update(player, std::move(signIn));
-                    if (abandoned())
-                        co_return;
-                    app->navigator()->go(QStringLiteral("GameSelect"), {{QStringLiteral("userName"), userName}});
-                } else {
-                    // Someone is signed in: only this device's own token lets the player back in.
-                    const std::optional<QString> held = services.preferences->read(prefs::loginSessionKey);
-                    if (session && held == session)
-                        app->navigator()->go(QStringLiteral("GameSelect"), {{QStringLiteral("userName"), userName}});
+            if (!admitted)
+                break;
+            // A document without a token has nobody signed in, as one with "" has: a fresh sign-in writes its
+            // own, so that the single-login rule holds from then on.
+            const std::optional<store::Value> stored = doc.field(QStringLiteral("loginSession"));
+            const std::optional<QString> session = stored ? stored->toText() : std::optional<QString>(QString());
+            if (session && session->isEmpty()) {
+                storeOrFail(*services.preferences, prefs::usernameKey, userName);
+                storeOrFail(*services.preferences, prefs::loginSessionKey, token);
+                store::WriteBatch signIn;
+                signIn.update(player, {{QStringLiteral("loginSession"), token}, {QStringLiteral("platForm"), QStringLiteral("desktop")}},
+                              doc.revision());
+                try {
+                    co_await services.store->commit(std::move(signIn));
+                } catch (const store::StoreError &error) {
+                    // Other writes (a game's publication, an operator's edit) also move the revision: only a
+                    // document that keeps changing under every attempt ends in an error.
+                    if (error.conflict() && attempt < maxWriteAttempts)
+                        continue;
+                    throw;
                 }
+                if (abandoned())
+                    break;
+                app->navigator()->go(QStringLiteral("GameSelect"), {{QStringLiteral("userName"), userName}});
+            } else {
+                // Someone is signed in: only this device's own token lets the player back in.
+                const std::optional<QString> held = services.preferences->read(prefs::loginSessionKey);
+                if (session && held == session)
+                    app->navigator()->go(QStringLiteral("GameSelect"), {{QStringLiteral("userName"), userName}});
             }
+            break;
         }
     } catch (const store::StoreError &error) {
         services.console->line(error.message());

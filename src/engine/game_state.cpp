@@ -356,7 +356,7 @@ QCoro::Task<void> GameState::publish(int n, int round)
         }
         if (!self)
             co_return;
-        const bool conflict = failure->code() == store::StoreError::Code::FailedPrecondition || failure->code() == store::StoreError::Code::NotFound;
+        const bool conflict = failure->conflict();
         // Our record under its random id, or the player document written since: an earlier attempt whose
         // answer was lost may have landed after all.
         bool landed = mayHaveLanded && failure->code() == store::StoreError::Code::AlreadyExists;

@@ -13,6 +13,7 @@
 #include "sorat_game/sorat_provider.h"
 
 #include <QRegularExpression>
+#include <sqlite3.h>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -29,6 +30,45 @@ void signIn(SessionRig &rig, const QString &name, const QString &password)
     LoginPageState login;
     await(login.signIn(name, password));
 }
+
+// Another kiosk on the same store file, with a connection of its own. Its writes land at the moment this
+// device commits to the player document, after this device read it.
+class OtherDevice {
+public:
+    explicit OtherDevice(SessionRig &rig)
+        : m_rig(rig)
+        , m_backend(store::LocalBackend::open(rig.fakes.dir.filePath(QStringLiteral("store.sqlite3"))))
+    {
+    }
+    void signsInAtOurWrite(const QString &token) { writesAtOurWrite({{QStringLiteral("loginSession"), token}}); }
+    void writesAtOurWrite(store::Fields fields)
+    {
+        m_rig.fakes.backend->fault = [this, fields](StoreCall call, const store::DocumentRef &doc) -> std::optional<StoreFault> {
+            if (call == StoreCall::Commit && doc == SessionRig::player() && !m_pending)
+                m_pending = m_backend->commit({store::Write{SessionRig::player(), fields}});
+            return std::nullopt;
+        };
+    }
+    void deletesPlayer()
+    {
+        sqlite3 *db = nullptr;
+        QCOMPARE(sqlite3_open(qPrintable(m_rig.fakes.dir.filePath(QStringLiteral("store.sqlite3"))), &db), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(db, "DELETE FROM documents WHERE collection = 'allPlayer' AND id = 'ana'", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+    }
+    // Lets the other device's write complete.
+    void finish()
+    {
+        if (m_pending)
+            await(std::move(*m_pending));
+        m_pending.reset();
+    }
+
+private:
+    SessionRig &m_rig;
+    std::unique_ptr<store::LocalBackend> m_backend;
+    std::optional<QCoro::Task<std::vector<store::Revision>>> m_pending;
+};
 
 } // namespace
 
@@ -147,6 +187,35 @@ private slots:
         signIn(rig, QStringLiteral("ana"), QStringLiteral("secret"));
         QCOMPARE(rig.moves, QStringList{QStringLiteral("GameSelect")});
         QCOMPARE(rig.text(QStringLiteral("loginSession")), token);
+    }
+
+    // Two kiosks tapping the login area together: both read the session as free. The one whose token lands
+    // first is in; the other finds the document changed when it writes, reads again and is refused without a
+    // word (both used to get in, each with its own token).
+    void twoSignInsAtOnceLetOneIn()
+    {
+        SessionRig rig;
+        OtherDevice other(rig);
+        other.signsInAtOurWrite(QStringLiteral("tok-other"));
+        signIn(rig, QStringLiteral("ana"), QStringLiteral("secret"));
+        other.finish();
+        QCOMPARE(rig.timeline.entries, QStringList{QStringLiteral("object")});
+        QVERIFY(rig.moves.isEmpty());
+        QCOMPARE(rig.text(QStringLiteral("loginSession")), std::optional<QString>(QStringLiteral("tok-other")));
+    }
+
+    // Any other write between the read and the sign-in (a game's result, an operator's edit) only costs a
+    // second read: the session is still free and the sign-in goes through.
+    void anUnrelatedWriteMeanwhileStillSignsIn()
+    {
+        SessionRig rig;
+        OtherDevice other(rig);
+        other.writesAtOurWrite({{QStringLiteral("soundStart"), 12}});
+        signIn(rig, QStringLiteral("ana"), QStringLiteral("secret"));
+        other.finish();
+        QCOMPARE(rig.moves, QStringList{QStringLiteral("GameSelect")});
+        QCOMPARE(rig.text(QStringLiteral("loginSession")), rig.pref(prefs::loginSessionKey));
+        QCOMPARE(rig.document().at(QStringLiteral("soundStart")), store::Value(12));
     }
 
     void blankInputsAskNothing_data()
@@ -453,6 +522,50 @@ private slots:
         QVERIFY(!rig.pref(prefs::usernameKey));
         QVERIFY(!rig.pref(prefs::loginSessionKey));
         QCOMPARE(rig.moves, QStringList{QStringLiteral("LoginPage")});
+    }
+
+    // Logout clears the document's token only while it is this device's; the device forgets the player in
+    // every case. A session another device holds (taken before the logout read, or while it wrote) stays.
+    void logoutFreesOnlyItsOwnSession_data()
+    {
+        QTest::addColumn<QString>("held");    // the document's token before the logout; "-" for no document
+        QTest::addColumn<QString>("takenAt"); // a token another device writes between our read and our write
+        QTest::addColumn<QString>("after");   // the document's token afterwards; "-" for no document
+        QTest::newRow("ours") << QStringLiteral("tok") << QString() << QString();
+        QTest::newRow("another device's") << QStringLiteral("tok-other") << QString() << QStringLiteral("tok-other");
+        QTest::newRow("taken while we write") << QStringLiteral("tok") << QStringLiteral("tok-other") << QStringLiteral("tok-other");
+        QTest::newRow("already free") << QString() << QString() << QString();
+        QTest::newRow("document deleted") << QStringLiteral("-") << QString() << QStringLiteral("-");
+    }
+    void logoutFreesOnlyItsOwnSession()
+    {
+        QFETCH(QString, held);
+        QFETCH(QString, takenAt);
+        QFETCH(QString, after);
+        SessionRig rig;
+        rig.fakes.preferences.write(prefs::usernameKey, QStringLiteral("ana"));
+        rig.fakes.preferences.write(prefs::loginSessionKey, QStringLiteral("tok"));
+        OtherDevice other(rig);
+        if (held == u"-")
+            other.deletesPlayer();
+        else
+            rig.update({{QStringLiteral("loginSession"), held}});
+        if (!takenAt.isEmpty())
+            other.signsInAtOurWrite(takenAt);
+        ExitConfirmation dialog;
+        dialog.setDialogOpen(true);
+        dialog.setUserName(QStringLiteral("ana"));
+        await(dialog.signOut());
+        other.finish();
+        QCOMPARE(rig.timeline.entries, QStringList{QStringLiteral("-> LoginPage")});
+        QVERIFY(!rig.pref(prefs::loginSessionKey));
+        const std::optional<store::DocumentSnapshot> doc = await(rig.fakes.store->find(rig.player()));
+        if (after == u"-") {
+            QVERIFY(!doc);
+        } else {
+            QVERIFY(doc);
+            QCOMPARE(doc->field(QStringLiteral("loginSession")), std::optional<store::Value>(after));
+        }
     }
 
     void aDialogClosedWhileWaitingStaysWhereItIs()

@@ -18,6 +18,8 @@ class SessionFlow : public QObject {
     Q_OBJECT
 
 private slots:
+    // The sign-in's write carries an update-time precondition, which this emulator accepts and ignores: two
+    // sign-ins at once are shown to let only one in on the embedded store and on the fake service instead.
     void signInIsSeenByTheOfficialClient()
     {
         Emulator emulator;

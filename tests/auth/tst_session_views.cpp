@@ -139,6 +139,7 @@ private slots:
         SessionRig rig;
         rig.update({{QStringLiteral("loginSession"), QStringLiteral("tok")}});
         rig.fakes.preferences.write(prefs::usernameKey, QStringLiteral("ana"));
+        rig.fakes.preferences.write(prefs::loginSessionKey, QStringLiteral("tok"));
         ScreenWindow w(QSize(1600, 900));
         rig.root->navigator()->go(QStringLiteral("GameSelect"), {{QStringLiteral("userName"), QStringLiteral("ana")}});
         w.tap("exitArea");

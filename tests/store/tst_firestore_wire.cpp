@@ -1,4 +1,6 @@
 // The exact requests the Firestore backend sends, checked against an in-process fake service.
+#include "auth/login_page.h"
+#include "auth/session_rig.h"
 #include "platform/store/document_store.h"
 #include "platform/store/firestore/firestore_backend.h"
 #include "support/task.h"
@@ -62,6 +64,10 @@ public:
         remember(std::move(seen));
         if (auto status = stall(context); !status.ok())
             return status;
+        if (onCommit) {
+            if (grpc::Status status = onCommit(*request); !status.ok())
+                return status;
+        }
         // Each write stored a moment apart, as the service reports them.
         for (int i = 0; i < request->writes_size(); ++i) {
             auto *time = response->add_write_results()->mutable_update_time();
@@ -91,6 +97,12 @@ public:
         std::lock_guard lock(mutex);
         return calls.back();
     }
+    // The calls made after the first `from` ones.
+    std::vector<Seen> since(int from)
+    {
+        std::lock_guard lock(mutex);
+        return std::vector<Seen>(calls.begin() + from, calls.end());
+    }
     int count()
     {
         std::lock_guard lock(mutex);
@@ -99,6 +111,8 @@ public:
 
     std::map<std::string, fs::Document> documents;
     grpc::Status answer = grpc::Status::OK;
+    // What the service does with a commit before answering it; a status other than OK refuses it.
+    std::function<grpc::Status(const fs::CommitRequest &)> onCommit;
     std::atomic<int> stallMs{0};
 
 private:
@@ -169,6 +183,7 @@ private slots:
     {
         m_service.answer = grpc::Status::OK;
         m_service.stallMs = 0;
+        m_service.onCommit = nullptr;
     }
     void cleanupTestCase() { m_server->Shutdown(std::chrono::system_clock::now() + 1s); }
 
@@ -253,6 +268,66 @@ private slots:
         QCOMPARE(created.update().name(), database + "/documents/allPlayer/ann/wheelNumber/r1");
         QCOMPARE(created.current_document().condition_type_case(), fs::Precondition::kExists);
         QCOMPARE(created.current_document().exists(), false);
+    }
+
+    // The sign-in writes its token only if the player document is still the copy that found the session
+    // free. A service that refuses that write (another device signed in meanwhile) sends the device back to
+    // read: it finds the other token and is refused without a word.
+    void aSignInIsConditionalOnTheDocumentItRead_data()
+    {
+        QTest::addColumn<bool>("anotherDeviceFirst");
+        QTest::newRow("alone") << false;
+        QTest::newRow("another device signs in meanwhile") << true;
+    }
+    void aSignInIsConditionalOnTheDocumentItRead()
+    {
+        QFETCH(bool, anotherDeviceFirst);
+        const std::string name = database + "/documents/allPlayer/ana";
+        fs::Document player;
+        player.set_name(name);
+        auto &fields = *player.mutable_fields();
+        fields["username"].set_string_value("ana");
+        fields["password"].set_string_value("secret");
+        fields["status"].set_boolean_value(true);
+        fields["loginSession"].set_string_value("");
+        player.mutable_update_time()->set_seconds(1796999999);
+        player.mutable_update_time()->set_nanos(654321000);
+        m_service.documents[name] = player;
+        if (anotherDeviceFirst) {
+            m_service.onCommit = [this, name](const fs::CommitRequest &) {
+                fs::Document &taken = m_service.documents[name];
+                (*taken.mutable_fields())["loginSession"].set_string_value("tok-other");
+                taken.mutable_update_time()->set_seconds(1797000001);
+                return grpc::Status(grpc::StatusCode::FAILED_PRECONDITION, "the document was written since it was read");
+            };
+        }
+        DocumentStore cloud = store();
+        lakvora::test::SessionRig rig;
+        rig.root->services().store = &cloud;
+        const int before = m_service.count();
+        lakvora::LoginPageState login;
+        await(login.signIn(QStringLiteral("ana"), QStringLiteral("secret")));
+
+        std::vector<fs::CommitRequest> commits;
+        for (const Seen &call : m_service.since(before)) {
+            if (call.commit.writes_size() > 0)
+                commits.push_back(call.commit);
+        }
+        QCOMPARE(commits.size(), size_t(1));
+        const fs::Write &write = commits.front().writes(0);
+        QCOMPARE(write.update().name(), name);
+        QCOMPARE(write.current_document().condition_type_case(), fs::Precondition::kUpdateTime);
+        QCOMPARE(write.current_document().update_time().seconds(), 1796999999);
+        QCOMPARE(write.current_document().update_time().nanos(), 654321000);
+        QCOMPARE(std::set<std::string>(write.update_mask().field_paths().begin(), write.update_mask().field_paths().end()),
+                 (std::set<std::string>{"loginSession", "platForm"}));
+        if (anotherDeviceFirst) {
+            QCOMPARE(rig.timeline.entries, QStringList{QStringLiteral("object")});
+            QVERIFY(rig.moves.isEmpty());
+        } else {
+            QCOMPARE(rig.moves, QStringList{QStringLiteral("GameSelect")});
+            QCOMPARE(QString::fromStdString(write.update().fields().at("loginSession").string_value()), rig.pref(lakvora::prefs::loginSessionKey));
+        }
     }
 
     void listRunsADescendingQuery_data()

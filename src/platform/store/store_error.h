@@ -22,6 +22,8 @@ public:
     // The same error with what was being done in front, such as "reading allPlayer/ana: unavailable".
     StoreError during(const QString &what) const { return StoreError(m_code, what + QStringLiteral(": ") + m_message); }
     // A write whose outcome is unknown: it may still be applied after this error.
+    // A write that required an unchanged document and found it changed or gone since it was read.
+    bool conflict() const { return m_code == Code::FailedPrecondition || m_code == Code::NotFound; }
     bool outcomeUnknown() const { return m_code == Code::DeadlineExceeded || m_code == Code::Unavailable || m_code == Code::Internal; }
 
 private:
