@@ -4,6 +4,7 @@
 #include "platform/time/turn_end.h"
 
 #include <QEventLoop>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -241,6 +242,32 @@ private slots:
         QFETCH(QString, clock);
         QCOMPARE(dayId(moment), day);
         QCOMPARE(clock12(moment), clock);
+    }
+
+    // The zone in force when a day id is made or a time shown decides, without a restart: a kiosk whose zone
+    // is changed while it runs counts its next draw under the new zone's date (it used to keep the zone it
+    // first read).
+    void aChangedZoneIsFollowed_data()
+    {
+        QTest::addColumn<QByteArray>("zone");
+        QTest::addColumn<QString>("day");
+        QTest::addColumn<QString>("clock");
+        QTest::newRow("ten hours behind UTC") << QByteArray("<-10>10") << QStringLiteral("2026-03-07") << QStringLiteral("10:00");
+        QTest::newRow("UTC") << QByteArray("UTC0") << QStringLiteral("2026-03-07") << QStringLiteral("08:00");
+        QTest::newRow("back to the first zone") << QByteArray("<+0530>-5:30") << QStringLiteral("2026-03-08") << QStringLiteral("01:30");
+    }
+    void aChangedZoneIsFollowed()
+    {
+        QFETCH(QByteArray, zone);
+        QFETCH(QString, day);
+        QFETCH(QString, clock);
+        const QDateTime moment(QDate(2026, 3, 7), QTime(20, 0), Qt::UTC);
+        QCOMPARE(dayId(moment), QStringLiteral("2026-03-08"));
+        const auto restore = qScopeGuard([] { qputenv("TZ", "<+0530>-5:30"); });
+        qputenv("TZ", zone);
+        QCOMPARE(dayId(moment), day);
+        QCOMPARE(clock12(moment), clock);
+        QCOMPARE(local(moment).offsetFromUtc(), QDateTime(QDate(2026, 3, 7), QTime(12, 0)).offsetFromUtc());
     }
 
     void randomIsRepeatableWithASeedAndStaysInRange()

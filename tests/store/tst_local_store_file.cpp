@@ -8,6 +8,7 @@
 
 #include <QCryptographicHash>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -163,6 +164,33 @@ private slots:
         }
         QCOMPARE(digest(path), before);
         QVERIFY(!QFile::exists(path + QStringLiteral("-wal")));
+    }
+
+    // Timestamps are instants: a change of the machine's zone between reading a document and writing it
+    // again moves none of them (a day document's "createdOn" moved by the difference of the two zones).
+    void aZoneChangeMovesNoStoredTimestamp()
+    {
+        const QString path = file(QStringLiteral("zone.sqlite3"));
+        const DocumentRef day = playerCollection().doc(QStringLiteral("ann")).collection(QStringLiteral("timePlayed")).doc(QStringLiteral("2026-12-17"));
+        const QDateTime created(QDate(2026, 12, 17), QTime(8, 30), Qt::UTC);
+        const QByteArray zone = qgetenv("TZ");
+        const auto restore = qScopeGuard([&] {
+            zone.isNull() ? qunsetenv("TZ") : qputenv("TZ", zone);
+        });
+        qputenv("TZ", "<+14>-14");
+        {
+            DocumentStore writer(LocalBackend::open(path));
+            await(writer.set(day, {{QStringLiteral("timeCount"), 1}, {QStringLiteral("createdOn"), created}}));
+        }
+        DocumentStore kiosk(LocalBackend::open(path));
+        QCOMPARE(await(kiosk.get(day)).field(QStringLiteral("createdOn"))->toTimestamp(), std::optional<QDateTime>(created));
+        qputenv("TZ", "<-12>12");
+        await(kiosk.update(day, {{QStringLiteral("timeCount"), 2}}));
+        DocumentStore reader(LocalBackend::open(path));
+        const std::optional<QDateTime> stored = await(reader.get(day)).field(QStringLiteral("createdOn"))->toTimestamp();
+        QVERIFY(stored);
+        QCOMPARE(stored->toMSecsSinceEpoch(), created.toMSecsSinceEpoch());
+        QCOMPARE(stored->timeSpec(), Qt::UTC);
     }
 
     // A store the desktop user may not write is named as such, not as another program's file.

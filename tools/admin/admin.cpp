@@ -5,6 +5,7 @@
 #include "auth/string.h"
 #include "platform/store/paths.h"
 #include "platform/store/store_instance.h"
+#include "platform/time/formats.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -335,7 +336,7 @@ QString shown(const QString &field, const store::Value &value)
         return text->startsWith(QStringLiteral("$argon2id$")) ? QStringLiteral("(hash)") : QStringLiteral("(plain text!)");
     }
     if (const auto t = value.toTimestamp())
-        return t->toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        return time::local(*t).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     return value.debugText();
 }
 
@@ -347,7 +348,7 @@ QJsonValue toJson(const store::Value &value)
     case store::Value::Kind::Integer: return *value.toInteger();
     case store::Value::Kind::Real: return *value.toReal();
     case store::Value::Kind::Text: return *value.toText();
-    case store::Value::Kind::Timestamp: return value.toTimestamp()->toString(Qt::ISODateWithMs);
+    case store::Value::Kind::Timestamp: return time::local(*value.toTimestamp()).toString(Qt::ISODateWithMs);
     case store::Value::Kind::Array: {
         QJsonArray array;
         for (const store::Value &v : *value.array())

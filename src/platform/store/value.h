@@ -21,7 +21,8 @@ struct Null {
 };
 
 // One stored value with its type. Integers and reals stay distinct so that what a peer wrote as an
-// integer reads back as one; a timestamp is a local date-time.
+// integer reads back as one; a timestamp reads back as an instant in UTC, so that a change of the machine's
+// zone never moves it.
 class Value {
 public:
     enum class Kind { Null, Boolean, Integer, Real, Text, Timestamp, Array, Map };

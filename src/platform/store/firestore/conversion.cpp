@@ -68,7 +68,7 @@ Value fromProto(const fs::Value &value)
         return QString::fromStdString(value.string_value());
     case fs::Value::kTimestampValue: {
         const auto &ts = value.timestamp_value();
-        return QDateTime::fromMSecsSinceEpoch(qint64(ts.seconds()) * 1000 + ts.nanos() / 1000000, Qt::LocalTime);
+        return QDateTime::fromMSecsSinceEpoch(qint64(ts.seconds()) * 1000 + ts.nanos() / 1000000, Qt::UTC);
     }
     case fs::Value::kArrayValue: {
         Array array;

@@ -154,7 +154,7 @@ Value decode(const QJsonValue &json)
         const QDateTime t = QDateTime::fromString(v.toString(), Qt::ISODateWithMs);
         if (!t.isValid())
             malformed(QStringLiteral("timestamp ") + v.toString());
-        return t.toLocalTime();
+        return t.toUTC();
     }
     if (type == u"arrayValue" && v.isObject()) {
         Array array;
