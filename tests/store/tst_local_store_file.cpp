@@ -166,6 +166,54 @@ private slots:
         QVERIFY(!QFile::exists(path + QStringLiteral("-wal")));
     }
 
+    // A store of ours that was damaged (a cut copy, an overwritten header, bad bytes in a page) is named as
+    // damaged with the way out, at opening, and left as it is; it used to be called another program's file,
+    // or to open and then fail every read of a round.
+    void aDamagedStoreIsNamedAtOpening_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::newRow("cut to half its length") << QStringLiteral("truncate");
+        QTest::newRow("header zeroed") << QStringLiteral("header");
+        QTest::newRow("random bytes in a data page") << QStringLiteral("page");
+        QTest::newRow("random bytes in the last page") << QStringLiteral("last");
+    }
+    void aDamagedStoreIsNamedAtOpening()
+    {
+        QFETCH(QString, damage);
+        const QString path = file(QStringLiteral("damaged-%1.sqlite3").arg(damage));
+        {
+            DocumentStore s(LocalBackend::open(path));
+            for (int i = 0; i < 300; ++i)
+                await(s.set(playerCollection().doc(QStringLiteral("p%1").arg(i)), {{QStringLiteral("note"), QString(600, QLatin1Char('a' + i % 26))}}));
+        }
+        QVERIFY(!QFile::exists(path + QStringLiteral("-wal")));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        const qint64 size = f.size();
+        QVERIFY(size > 40 * 4096);
+        QByteArray noise(4096, '\0');
+        for (int i = 0; i < noise.size(); ++i)
+            noise[i] = char((i * 7919 + 13) % 251);
+        if (damage == u"truncate") {
+            QVERIFY(f.resize(size / 2));
+        } else if (damage == u"header") {
+            f.write(QByteArray(100, '\0'));
+        } else {
+            QVERIFY(f.seek(damage == u"page" ? 10 * 4096 : size - 4096));
+            f.write(noise);
+        }
+        f.close();
+        const QByteArray before = digest(path);
+        try {
+            LocalBackend::open(path);
+            QFAIL("the damaged file was accepted");
+        } catch (const StoreError &error) {
+            QVERIFY2(error.message().startsWith(QStringLiteral("The embedded store %1 is damaged (").arg(path)), error.what());
+            QVERIFY2(error.message().endsWith(QStringLiteral("restore it from a backup, or move it aside to start with an empty store")), error.what());
+        }
+        QCOMPARE(digest(path), before);
+    }
+
     // Timestamps are instants: a change of the machine's zone between reading a document and writing it
     // again moves none of them (a day document's "createdOn" moved by the difference of the two zones).
     void aZoneChangeMovesNoStoredTimestamp()

@@ -6,6 +6,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <sqlite3.h>
@@ -131,6 +132,30 @@ StoreError readOnly(const QString &path, const QString &detail)
                       QStringLiteral("The embedded store %1 cannot be written (%2): Lakvora needs to write the file and its folder").arg(path, detail));
 }
 
+// Whether a file that SQLite cannot read was one of ours: our application id in an intact header, or the
+// text of our table's schema on the first page when the header itself was overwritten.
+bool damagedStoreOfOurs(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray head = file.read(65536);
+    if (head.size() >= 72 && head.startsWith(QByteArrayLiteral("SQLite format 3\0"))) {
+        const auto *b = reinterpret_cast<const unsigned char *>(head.constData()) + 68;
+        if (((quint32(b[0]) << 24) | (quint32(b[1]) << 16) | (quint32(b[2]) << 8) | quint32(b[3])) == quint32(LocalBackend::applicationId))
+            return true;
+    }
+    return head.contains(QByteArrayLiteral("CREATE TABLE documents (\n  collection TEXT NOT NULL"));
+}
+
+StoreError damaged(const QString &path, const QString &detail)
+{
+    return StoreError(StoreError::Code::InvalidArgument,
+                      QStringLiteral("The embedded store %1 is damaged (%2). It was left as it is: restore it from a backup, or move it "
+                                     "aside to start with an empty store")
+                          .arg(path, detail));
+}
+
 qint64 pragma(sqlite3 *db, const char *sql, const QString &path)
 {
     sqlite3_stmt *stmt = nullptr;
@@ -146,10 +171,38 @@ qint64 pragma(sqlite3 *db, const char *sql, const QString &path)
     sqlite3_finalize(stmt);
     if (rc != SQLITE_OK && rc != SQLITE_DONE && readOnlyCode(rc))
         throw readOnly(path, QString::fromUtf8(sqlite3_errmsg(db)));
+    const int primary = rc & 0xff;
+    if ((primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT) && damagedStoreOfOurs(path))
+        throw damaged(path, QString::fromUtf8(sqlite3_errmsg(db)));
     if (rc != SQLITE_OK && rc != SQLITE_DONE)
         throw StoreError(codeFor(rc) == StoreError::Code::Unavailable ? StoreError::Code::Unavailable : StoreError::Code::InvalidArgument,
                          QStringLiteral("Not a Lakvora store: %1: %2").arg(path, QString::fromUtf8(sqlite3_errmsg(db))));
     return value;
+}
+
+// SQLite's quick check reads every page once; damage anywhere in the file shows here, at opening, instead of
+// as a failed read in the middle of a round.
+void checkIntact(sqlite3 *db, const QString &path)
+{
+    sqlite3_stmt *stmt = nullptr;
+    int rc = sqlite3_prepare_v2(db, "PRAGMA quick_check(3)", -1, &stmt, nullptr);
+    QStringList problems;
+    if (rc == SQLITE_OK) {
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
+            problems.append(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0))));
+        if (rc == SQLITE_DONE)
+            rc = SQLITE_OK;
+    }
+    const QString message = QString::fromUtf8(sqlite3_errmsg(db));
+    sqlite3_finalize(stmt);
+    if (rc != SQLITE_OK) {
+        const int primary = rc & 0xff;
+        if (primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB)
+            throw damaged(path, message);
+        throw StoreError(codeFor(rc), QStringLiteral("Cannot check the embedded store %1: %2").arg(path, message));
+    }
+    if (problems != QStringList{QStringLiteral("ok")})
+        throw damaged(path, problems.join(QStringLiteral("; ")).simplified());
 }
 
 // Undoes an open transaction unless it was committed.
@@ -238,6 +291,8 @@ std::unique_ptr<LocalBackend> LocalBackend::open(const QString &path)
         throw readOnly(path, QStringLiteral("it is read-only"));
     if (!fresh && appId != applicationId)
         throw StoreError(StoreError::Code::InvalidArgument, QStringLiteral("Not a Lakvora store: %1: it is another program's database").arg(path));
+    if (!fresh)
+        checkIntact(db, path);
     if (version > schemaVersion())
         throw StoreError(StoreError::Code::InvalidArgument,
                          QStringLiteral("The embedded store %1 was written by a newer version (schema %2, this program knows %3)")
