@@ -4,6 +4,7 @@
 #include "app/settings.h"
 #include "app/startup.h"
 #include "platform/store/store_instance.h"
+#include "platform/system/log_text.h"
 
 #include <QGuiApplication>
 #include <QLocale>
@@ -20,6 +21,7 @@ using namespace lakvora;
 int main(int argc, char *argv[])
 {
     QLoggingCategory::setFilterRules(QStringLiteral("lakvora.*.debug=false"));
+    sys::keepDiagnosticsOnOneLine();
     // The command line first: --help, --version and mistakes need no display.
     QStringList arguments;
     for (int i = 0; i < argc; ++i)

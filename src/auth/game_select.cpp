@@ -2,6 +2,7 @@
 
 #include "app/my_app.h"
 #include "auth/string.h"
+#include "platform/system/log_text.h"
 
 #include <QPointer>
 
@@ -64,7 +65,7 @@ QCoro::Task<void> GameSelectState::getGameList()
         }
         if (!list)
             throw store::StoreError(store::StoreError::Code::InvalidArgument,
-                                    QStringLiteral("Field \"gameNames\" of %1 is not a list of texts").arg(player.path()));
+                                    QStringLiteral("Field \"gameNames\" of %1 is not a list of texts").arg(sys::forLog(player.path())));
         if (!self)
             co_return;
         m_gameNames = games;

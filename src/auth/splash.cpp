@@ -2,6 +2,7 @@
 
 #include "app/my_app.h"
 #include "auth/string.h"
+#include "platform/system/log_text.h"
 
 namespace lakvora {
 
@@ -54,7 +55,7 @@ QCoro::Task<void> SplashState::getDataFromSP()
         const std::optional<bool> status = doc.field(QStringLiteral("status")).value_or(store::Value()).toBool();
         if (!status)
             throw store::StoreError(store::StoreError::Code::InvalidArgument,
-                                    QStringLiteral("Field \"status\" of %1 is not a boolean").arg(player.path()));
+                                    QStringLiteral("Field \"status\" of %1 is not a boolean").arg(sys::forLog(player.path())));
         if (session && *session == storedToken && *status) {
             navigator->go(QStringLiteral("GameSelect"), {{QStringLiteral("userName"), userName}});
         } else {

@@ -1,6 +1,7 @@
 #include "game_state.h"
 
 #include "auth/string.h"
+#include "platform/system/log_text.h"
 #include "platform/time/formats.h"
 #include "platform/time/turn_end.h"
 
@@ -25,22 +26,30 @@ store::Value required(const store::DocumentSnapshot &doc, const QString &name)
 {
     std::optional<store::Value> value = doc.field(name);
     if (!value)
-        throw FieldError(QStringLiteral("Field \"%1\" is missing in %2").arg(name, doc.ref().path()));
+        throw FieldError(QStringLiteral("Field \"%1\" is missing in %2").arg(name, sys::forLog(doc.ref().path())));
     return *value;
 }
 
 FieldError wrongType(const store::DocumentSnapshot &doc, const QString &name, const char *expected, const store::Value &value)
 {
     return FieldError(QStringLiteral("Field \"%1\" in %2 is not %3: %4")
-                          .arg(name, doc.ref().path(), QLatin1String(expected), value.debugText()));
+                          .arg(name, sys::forLog(doc.ref().path()), QLatin1String(expected), sys::forLog(value.debugText())));
+}
+
+// An integer where one belongs, but too large for any result.
+FieldError outOfRange(const store::DocumentSnapshot &doc, const QString &name, qint64 integer)
+{
+    return FieldError(QStringLiteral("Field \"%1\" in %2 holds %3, which is out of range").arg(name, sys::forLog(doc.ref().path())).arg(integer));
 }
 
 int integerField(const store::DocumentSnapshot &doc, const QString &name)
 {
     const store::Value value = required(doc, name);
     const std::optional<qint64> integer = value.toInteger();
-    if (!integer || *integer < std::numeric_limits<int>::min() || *integer > std::numeric_limits<int>::max())
+    if (!integer)
         throw wrongType(doc, name, "an integer", value);
+    if (*integer < std::numeric_limits<int>::min() || *integer > std::numeric_limits<int>::max())
+        throw outOfRange(doc, name, *integer);
     return int(*integer);
 }
 
@@ -63,7 +72,7 @@ QList<int> integerListField(const store::DocumentSnapshot &doc, const QString &n
     result.reserve(qsizetype(list->size()));
     for (qint64 element : *list) {
         if (element < std::numeric_limits<int>::min() || element > std::numeric_limits<int>::max())
-            throw wrongType(doc, name, "a list of integers", value);
+            throw outOfRange(doc, name, element);
         result.append(int(element));
     }
     return result;
@@ -300,7 +309,7 @@ QCoro::Task<void> GameState::setNumber()
     }
     if (m_base.state == Base::State::Empty) {
         nameProblem(QStringLiteral("Error updating wheel number: field \"%1\" in %2 is an empty list, so no result can be published")
-                        .arg(m_rules.historyField, playerDocument().path()));
+                        .arg(m_rules.historyField, sys::forLog(playerDocument().path())));
         co_return;
     }
     // A missing or mistyped history was named by the read that found it.
@@ -416,7 +425,7 @@ QCoro::Task<std::optional<store::DocumentSnapshot>> GameState::readPlayer()
     if (!self)
         co_return std::nullopt;
     if (!doc)
-        endGame(QStringLiteral("%1 no longer exists: the game ends").arg(playerDocument().path()));
+        endGame(QStringLiteral("%1 no longer exists: the game ends").arg(sys::forLog(playerDocument().path())));
     co_return doc;
 }
 
@@ -564,7 +573,7 @@ QCoro::Task<void> GameState::getLastNumbers(bool repair)
         co_return;
     }
     if (!m_accountActive) {
-        endGame(QStringLiteral("%1 is switched off (\"status\" is false): the game ends").arg(playerDocument().path()));
+        endGame(QStringLiteral("%1 is switched off (\"status\" is false): the game ends").arg(sys::forLog(playerDocument().path())));
         co_return;
     }
     if (!complete)

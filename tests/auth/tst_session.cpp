@@ -278,6 +278,28 @@ private slots:
         QVERIFY2(rig.timeline.entries[1].startsWith(QStringLiteral("Path is not a document: ")), qPrintable(rig.timeline.entries[1]));
     }
 
+    // A typed name reaches the console log inside one bounded line: a pasted newline used to write a second
+    // line of the typist's choosing, and a 32,767-character name one line of 32 kB.
+    void aTypedNameCannotForgeALogLine_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("newline") << QStringLiteral("ana\nError updating wheel number: forged")
+                                 << QStringLiteral("Path is not a document: allPlayer/ana\\nError updating wheel number: forged");
+        QTest::newRow("carriage return") << QStringLiteral("ana\robject") << QStringLiteral("Path is not a document: allPlayer/ana\\robject");
+        QTest::newRow("32,767 characters") << QString(32767, QLatin1Char('a'))
+                                           << QStringLiteral("Path is not a document: allPlayer/%1…[cut, 32777 characters in all]")
+                                                  .arg(QString(190, QLatin1Char('a')));
+    }
+    void aTypedNameCannotForgeALogLine()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, shown);
+        SessionRig rig;
+        signIn(rig, name, QStringLiteral("secret"));
+        QCOMPARE(rig.timeline.entries, (QStringList{QStringLiteral("object"), shown}));
+    }
+
     void aStoreErrorLogsOneLine()
     {
         SessionRig rig;

@@ -363,6 +363,10 @@ private slots:
                                       << QStringLiteral("Field \"last_ten_data\" in allPlayer/ana is not a list of integers: \"none\"");
         QTest::newRow("missing, roulette") << QStringLiteral("roulette") << store::Value()
                                            << QStringLiteral("Field \"last_five_data\" is missing in allPlayer/ana");
+        // It used to be named "not a list of integers", which it is.
+        QTest::newRow("a value out of range, green")
+            << QStringLiteral("green") << store::Value(store::integerArray({1, 2, 3, 4, 5, 6, 7, 8, 9, qint64(1) << 40}))
+            << QStringLiteral("Field \"last_ten_data\" in allPlayer/ana holds 1099511627776, which is out of range");
     }
     void aHistoryThatCannotTakeAResultIsNamedEveryRound()
     {

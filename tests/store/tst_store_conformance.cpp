@@ -316,11 +316,14 @@ private slots:
         QTest::newRow("dot") << players.doc(QStringLiteral(".")) << QStringLiteral("allPlayer/.");
         QTest::newRow("dot dot") << players.doc(QStringLiteral("..")) << QStringLiteral("allPlayer/..");
         QTest::newRow("reserved name") << players.doc(QStringLiteral("__x__")) << QStringLiteral("allPlayer/__x__");
-        QTest::newRow("control character") << players.doc(QStringLiteral("ann\n")) << QStringLiteral("allPlayer/ann\n");
+        // The refused path goes to the console log: escaped, and cut with a mark when it is long.
+        QTest::newRow("control character") << players.doc(QStringLiteral("ann\n")) << QStringLiteral("allPlayer/ann\\n");
         const QString tooLong(1501, u'a');
-        QTest::newRow("1501 bytes") << players.doc(tooLong) << QStringLiteral("allPlayer/") + tooLong;
+        QTest::newRow("1501 bytes") << players.doc(tooLong)
+                                    << QStringLiteral("allPlayer/") + tooLong.left(190) + QStringLiteral("…[cut, 1511 characters in all]");
         const QString tooLongUtf8(751, QChar(0xe9)); // 1502 bytes of UTF-8
-        QTest::newRow("751 two-byte characters") << players.doc(tooLongUtf8) << QStringLiteral("allPlayer/") + tooLongUtf8;
+        QTest::newRow("751 two-byte characters") << players.doc(tooLongUtf8)
+                                                 << QStringLiteral("allPlayer/") + tooLongUtf8.left(190) + QStringLiteral("…[cut, 761 characters in all]");
         QTest::newRow("collection") << DocumentRef({QStringLiteral("allPlayer")}) << QStringLiteral("allPlayer");
         QTest::newRow("sub-collection") << players.doc(QStringLiteral("ann")).collection(QStringLiteral("timePlayed")).doc(QStringLiteral("x/y"))
                                         << QStringLiteral("allPlayer/ann/timePlayed/x/y");

@@ -1,5 +1,7 @@
 #include "document_store.h"
 
+#include "platform/system/log_text.h"
+
 #include <QRandomGenerator>
 
 #include <algorithm>
@@ -46,7 +48,7 @@ QCoro::Task<std::optional<DocumentSnapshot>> DocumentStore::find(DocumentRef doc
     try {
         stored = co_await m_backend->fetch(doc);
     } catch (const StoreError &error) {
-        throw error.during(QStringLiteral("reading ") + doc.path());
+        throw error.during(QStringLiteral("reading ") + sys::forLog(doc.path()));
     }
     if (!stored)
         co_return std::nullopt;
@@ -57,7 +59,7 @@ QCoro::Task<DocumentSnapshot> DocumentStore::get(DocumentRef doc)
 {
     std::optional<DocumentSnapshot> found = co_await find(doc);
     if (!found)
-        throw StoreError(StoreError::Code::NotFound, QStringLiteral("reading %1: no such document").arg(doc.path()));
+        throw StoreError(StoreError::Code::NotFound, QStringLiteral("reading %1: no such document").arg(sys::forLog(doc.path())));
     co_return std::move(*found);
 }
 
@@ -82,7 +84,7 @@ QCoro::Task<std::vector<Revision>> DocumentStore::apply(std::vector<Write> write
             ++same;
         common = common.mid(0, same - same % 2);
     }
-    const QString what = QStringLiteral("writing ") + (common.isEmpty() ? writes.front().doc.path() : DocumentRef(common).path());
+    const QString what = QStringLiteral("writing ") + sys::forLog(common.isEmpty() ? writes.front().doc.path() : DocumentRef(common).path());
     try {
         co_return co_await m_backend->commit(std::move(writes));
     } catch (const StoreError &error) {
@@ -129,7 +131,7 @@ QCoro::Task<std::vector<DocumentSnapshot>> DocumentStore::list(CollectionRef col
     try {
         found = co_await m_backend->list(collection, std::move(orderBy), limit);
     } catch (const StoreError &error) {
-        throw error.during(QStringLiteral("listing ") + collection.path());
+        throw error.during(QStringLiteral("listing ") + sys::forLog(collection.path()));
     }
     std::vector<DocumentSnapshot> snapshots;
     snapshots.reserve(found.size());

@@ -1,5 +1,6 @@
 #include "paths.h"
 
+#include "platform/system/log_text.h"
 #include "store_error.h"
 
 namespace lakvora::store {
@@ -55,7 +56,7 @@ bool DocumentRef::isValid() const
 void DocumentRef::check() const
 {
     if (!isValid())
-        throw StoreError(StoreError::Code::InvalidArgument, QStringLiteral("Path is not a document: ") + path());
+        throw StoreError(StoreError::Code::InvalidArgument, QStringLiteral("Path is not a document: ") + sys::forLog(path()));
 }
 
 DocumentRef CollectionRef::doc(const QString &id) const
@@ -71,7 +72,7 @@ bool CollectionRef::isValid() const
 void CollectionRef::check() const
 {
     if (!isValid())
-        throw StoreError(StoreError::Code::InvalidArgument, QStringLiteral("Path is not a collection: ") + path());
+        throw StoreError(StoreError::Code::InvalidArgument, QStringLiteral("Path is not a collection: ") + sys::forLog(path()));
 }
 
 } // namespace lakvora::store

@@ -1,5 +1,7 @@
 #include "console.h"
 
+#include "log_text.h"
+
 #include <QCoreApplication>
 
 #include <cstdio>
@@ -8,7 +10,8 @@ namespace lakvora::sys {
 
 void StdoutConsole::line(const QString &text)
 {
-    const QByteArray bytes = text.toUtf8() + '\n';
+    // One line whatever its parts hold: a forged line can never start inside it.
+    const QByteArray bytes = forLog(text, lineLimit).toUtf8() + '\n';
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
     // Operators watch these lines live, often through a pipe.
     std::fflush(stdout);

@@ -2,6 +2,7 @@
 
 #include "../store_error.h"
 #include "conversion.h"
+#include "platform/system/log_text.h"
 
 #include <google/firestore/v1/firestore.grpc.pb.h>
 #include <grpcpp/grpcpp.h>
@@ -86,7 +87,8 @@ StoreError toStoreError(grpc::StatusCode code, const std::string &message)
     default: break;
     }
     const QString name = StoreError::codeName(c);
-    const QString text = QString::fromStdString(message);
+    // The service's own words, which may carry anything (a document name, a peer's text).
+    const QString text = sys::forLog(QString::fromStdString(message), 300);
     if (text.isEmpty() || text.compare(name, Qt::CaseInsensitive) == 0)
         return StoreError(c, name);
     return StoreError(c, name + QStringLiteral(": ") + text);
