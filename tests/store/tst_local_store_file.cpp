@@ -241,6 +241,49 @@ private slots:
         QCOMPARE(stored->timeSpec(), Qt::UTC);
     }
 
+    // A careless clean-up deletes the write-ahead log and its index under a running kiosk, which is then
+    // killed: every write up to the kill is in the store file, and the deletion was named. The kiosk used to
+    // go on writing into the deleted log, and what it held was gone with the process.
+    void aDeletedLogLosesNothing()
+    {
+        const QString path = file(QStringLiteral("cleaned.sqlite3"));
+        const auto doc = [](const char *id) { return playerCollection().doc(QString::fromLatin1(id)); };
+        int channel[2];
+        QCOMPARE(::pipe(channel), 0);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::close(channel[0]);
+            static int out = channel[1];
+            qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &message) {
+                const QByteArray line = message.toUtf8() + '\n';
+                [[maybe_unused]] const ssize_t written = ::write(out, line.constData(), size_t(line.size()));
+            });
+            std::unique_ptr<LocalBackend> kiosk = LocalBackend::open(path);
+            kiosk->setLogCheckInterval(std::chrono::milliseconds(0));
+            std::vector<QCoro::Task<std::vector<Revision>>> answers; // applied at once, answered on a turn never run
+            answers.push_back(kiosk->commit({Write{doc("before"), {{QStringLiteral("n"), 1}}}}));
+            QFile::remove(path + QStringLiteral("-wal"));
+            QFile::remove(path + QStringLiteral("-shm"));
+            answers.push_back(kiosk->commit({Write{doc("noticed"), {{QStringLiteral("n"), 2}}}}));
+            answers.push_back(kiosk->commit({Write{doc("after"), {{QStringLiteral("n"), 3}}}}));
+            ::_exit(0); // killed: nothing is closed
+        }
+        ::close(channel[1]);
+        QByteArray said;
+        char buffer[1024];
+        for (ssize_t n; (n = ::read(channel[0], buffer, sizeof buffer)) > 0;)
+            said.append(buffer, n);
+        ::close(channel[0]);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        QCOMPARE(WEXITSTATUS(status), 0);
+        DocumentStore reader(LocalBackend::open(path));
+        for (const char *id : {"before", "noticed", "after"})
+            QVERIFY2(await(reader.exists(doc(id))), id);
+        QVERIFY2(said.contains("The write-ahead log of the embedded store " + QFile::encodeName(path) + " was deleted or replaced while in use"),
+                 said.constData());
+    }
+
     // A store the desktop user may not write is named as such, not as another program's file.
     void aReadOnlyStoreSaysSo()
     {

@@ -8,13 +8,17 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLoggingCategory>
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <coroutine>
 #include <functional>
 
 namespace lakvora::store {
+
+Q_LOGGING_CATEGORY(lcLocalStore, "lakvora.store.local")
 
 namespace {
 
@@ -205,6 +209,36 @@ void checkIntact(sqlite3 *db, const QString &path)
         throw damaged(path, problems.join(QStringLiteral("; ")).simplified());
 }
 
+sqlite3 *connect(const QString &path)
+{
+    sqlite3 *db = nullptr;
+    const QByteArray file = QFile::encodeName(path);
+    const int rc = sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString message = QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+        sqlite3_close(db);
+        throw StoreError(StoreError::Code::Unavailable, QStringLiteral("Cannot open the embedded store %1: %2").arg(path, message));
+    }
+    sqlite3_busy_timeout(db, 5000);
+    return db;
+}
+
+void useLog(sqlite3 *db)
+{
+    exec(db, "PRAGMA journal_mode=WAL");
+    // In WAL mode NORMAL stays consistent after a crash and spares an fsync per write.
+    exec(db, "PRAGMA synchronous=NORMAL");
+}
+
+// Which file is at the path now, or nothing when none is.
+std::optional<std::pair<dev_t, ino_t>> fileIdentity(const QString &path)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return std::nullopt;
+    return std::pair(st.st_dev, st.st_ino);
+}
+
 // Undoes an open transaction unless it was committed.
 class Transaction {
 public:
@@ -271,16 +305,8 @@ std::unique_ptr<LocalBackend> LocalBackend::open(const QString &path)
     if (!info.exists() && !QDir().mkpath(info.absolutePath()))
         throw StoreError(StoreError::Code::Unavailable, QStringLiteral("Cannot create the folder of the embedded store: ") + info.absolutePath());
 
-    sqlite3 *db = nullptr;
-    const QByteArray file = QFile::encodeName(path);
-    const int rc = sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
-    if (rc != SQLITE_OK) {
-        const QString message = QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
-        sqlite3_close(db);
-        throw StoreError(StoreError::Code::Unavailable, QStringLiteral("Cannot open the embedded store %1: %2").arg(path, message));
-    }
+    sqlite3 *db = connect(path);
     std::unique_ptr<LocalBackend> backend(new LocalBackend(db, path));
-    sqlite3_busy_timeout(db, 5000);
 
     // Look before writing anything: a file that is not ours must stay untouched.
     const qint64 appId = pragma(db, "PRAGMA application_id", path);
@@ -298,9 +324,7 @@ std::unique_ptr<LocalBackend> LocalBackend::open(const QString &path)
                          QStringLiteral("The embedded store %1 was written by a newer version (schema %2, this program knows %3)")
                              .arg(path).arg(version).arg(schemaVersion()));
 
-    exec(db, "PRAGMA journal_mode=WAL");
-    // In WAL mode NORMAL stays consistent after a crash and spares an fsync per write.
-    exec(db, "PRAGMA synchronous=NORMAL");
+    useLog(db);
     if (version < schemaVersion()) {
         Transaction transaction(db);
         // Another process may have migrated between our look and the lock.
@@ -311,7 +335,61 @@ std::unique_ptr<LocalBackend> LocalBackend::open(const QString &path)
         transaction.commit();
     }
     backend->prepareKept();
+    backend->m_logFile = fileIdentity(backend->logPath());
+    backend->m_logCheckedAt = std::chrono::steady_clock::now();
     return backend;
+}
+
+QString LocalBackend::logPath() const
+{
+    return m_path + QStringLiteral("-wal");
+}
+
+void LocalBackend::checkpoint()
+{
+    // Passive: it waits for nobody, and what a reader still needs is copied on a later commit.
+    sqlite3_wal_checkpoint_v2(m_db, "main", SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+}
+
+void LocalBackend::watchLog()
+{
+    const auto now = std::chrono::steady_clock::now();
+    if (now - m_logCheckedAt < m_logCheckEvery)
+        return;
+    m_logCheckedAt = now;
+    if (m_logFile && fileIdentity(logPath()) == m_logFile && fileIdentity(m_path + QStringLiteral("-shm")))
+        return;
+    qCWarning(lcLocalStore).noquote()
+        << QStringLiteral("The write-ahead log of the embedded store %1 was deleted or replaced while in use; what it held is in the "
+                          "store file, and the store is opened again. Leave %1-wal and %1-shm alone while Lakvora runs")
+               .arg(m_path);
+    reconnect();
+}
+
+void LocalBackend::reconnect()
+{
+    // Whatever the lost log still holds goes into the store file first.
+    sqlite3_wal_checkpoint_v2(m_db, "main", SQLITE_CHECKPOINT_FULL, nullptr, nullptr);
+    sqlite3 *fresh = nullptr;
+    try {
+        fresh = connect(m_path);
+        useLog(fresh);
+    } catch (const StoreError &error) {
+        // The old connection still works for this process; the next look tries again.
+        sqlite3_close_v2(fresh);
+        qCWarning(lcLocalStore).noquote() << error.message();
+        return;
+    }
+    // The log is kept on close, so that closing cannot remove the one the new connection has just made.
+    int keep = 1;
+    sqlite3_file_control(m_db, "main", SQLITE_FCNTL_PERSIST_WAL, &keep);
+    finalizeKept();
+    sqlite3_close_v2(m_db);
+    m_db = fresh;
+    m_cache.clear();
+    m_cachedVersion = -1;
+    prepareKept();
+    m_logFile = fileIdentity(logPath());
 }
 
 void LocalBackend::prepareKept()
@@ -357,10 +435,16 @@ LocalBackend::LocalBackend(sqlite3 *db, QString path)
 
 LocalBackend::~LocalBackend()
 {
-    sqlite3_finalize(m_select);
-    sqlite3_finalize(m_upsert);
-    sqlite3_finalize(m_dataVersion);
+    finalizeKept();
     sqlite3_close_v2(m_db);
+}
+
+void LocalBackend::finalizeKept()
+{
+    for (sqlite3_stmt **stmt : {&m_select, &m_upsert, &m_dataVersion}) {
+        sqlite3_finalize(*stmt);
+        *stmt = nullptr;
+    }
 }
 
 std::optional<StoredDocument> LocalBackend::fetchNow(const DocumentRef &doc)
@@ -446,6 +530,8 @@ std::vector<Revision> LocalBackend::commitNow(const std::vector<Write> &writes)
         written.insert_or_assign(path, std::move(stored));
     }
     transaction.commit();
+    checkpoint();
+    watchLog();
     // Our own commit leaves data_version as it is, so these copies stay right.
     for (const DocumentRef &doc : kept)
         remember(doc, written.at(doc.path()));

@@ -2,7 +2,11 @@
 
 #include "../backend.h"
 
+#include <chrono>
 #include <map>
+#include <optional>
+#include <sys/types.h>
+#include <utility>
 #include <memory>
 
 struct sqlite3;
@@ -12,10 +16,11 @@ namespace lakvora::store {
 
 // The embedded store: one SQLite file, one row per document with its fields as typed JSON. Each commit is
 // one transaction; a document's revision is its update time in milliseconds, made to grow with every write; WAL and a busy timeout let the application and the operator tool share the file.
+// Each commit is checkpointed into the store file at once, so that a lost log loses nothing.
 class LocalBackend : public StoreBackend {
 public:
-    // Opens or creates the store. A file that is not a store of ours (corrupt, or another program's
-    // database) fails with a StoreError and is left exactly as it was.
+    // Opens or creates the store. A file that is not a store of ours, or one of ours that is damaged, fails
+    // with a StoreError that says which, and is left exactly as it was.
     static std::unique_ptr<LocalBackend> open(const QString &path);
     ~LocalBackend() override;
 
@@ -24,6 +29,8 @@ public:
     QCoro::Task<std::vector<std::pair<DocumentRef, Fields>>> list(CollectionRef collection, QString orderBy, int limit) override;
 
     const QString &path() const { return m_path; }
+    // How often a commit looks whether the write-ahead log is still the file it writes to (tests shorten it).
+    void setLogCheckInterval(std::chrono::milliseconds every) { m_logCheckEvery = every; }
 
     static constexpr int applicationId = 0x4c4b5641; // "LKVA"
     static int schemaVersion();
@@ -32,6 +39,11 @@ private:
     class Statement;
     LocalBackend(sqlite3 *db, QString path);
     void prepareKept();
+    void finalizeKept();
+    QString logPath() const;
+    void checkpoint();
+    void watchLog();
+    void reconnect();
     void dropStaleCache();
     void remember(const DocumentRef &doc, const StoredDocument &document);
     std::optional<StoredDocument> lookUp(const DocumentRef &doc);
@@ -47,6 +59,10 @@ private:
     // Decoded documents by path, valid while no other connection has committed.
     std::map<QString, StoredDocument> m_cache;
     qint64 m_cachedVersion = -1;
+    // The log file this connection writes to, as it was when the store was opened.
+    std::optional<std::pair<dev_t, ino_t>> m_logFile;
+    std::chrono::steady_clock::time_point m_logCheckedAt;
+    std::chrono::milliseconds m_logCheckEvery{std::chrono::minutes(1)};
 };
 
 } // namespace lakvora::store
