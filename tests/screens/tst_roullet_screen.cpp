@@ -5,6 +5,7 @@
 #include "support/game_screen.h"
 
 #include <QGuiApplication>
+#include <QJSValue>
 #include <QQuickStyle>
 #include <QTemporaryDir>
 
@@ -127,6 +128,44 @@ private slots:
         QCOMPARE(s.w.text("countdown"), QStringLiteral("00:54"));
         QVERIFY(s.w.text("lastFive") != QStringLiteral("10   20   30   0   36"));
         QVERIFY(s.w.text("lastFive").endsWith(QStringLiteral("   ") + QString::number(s.game->wheelResult())));
+    }
+
+    // The last-results text stays on its plate: five two-digit results at 16:10 shrink it just enough, and
+    // a history of 10,000 (an operator's mistake) shrinks it as far as it stays readable and is cut with a
+    // mark; both used to run over the plate, the second across the whole screen.
+    void theLastResultsStayOnTheirPlate_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<int>("results");
+        QTest::addColumn<bool>("shrunk");
+        QTest::addColumn<bool>("cut");
+        QTest::newRow("five, fits at 1920x1080") << QSize(1920, 1080) << 5 << false << false;
+        QTest::newRow("five two-digit, 1280x800") << QSize(1280, 800) << 5 << true << false;
+        QTest::newRow("10,000, 1280x800") << QSize(1280, 800) << 10000 << true << true;
+    }
+    void theLastResultsStayOnTheirPlate()
+    {
+        QFETCH(QSize, size);
+        QFETCH(int, results);
+        QFETCH(bool, shrunk);
+        QFETCH(bool, cut);
+        RoulletScreen s(size);
+        s.ready();
+        std::vector<qint64> history;
+        for (int i = 0; i < results; ++i)
+            history.push_back(shrunk ? 10 + (i * 7) % 28 : i);
+        s.rig.update({{QStringLiteral("last_five_data"), store::integerArray(history)}});
+        s.run(68);
+        QCOMPARE(s.w.text("lastFive").count(QStringLiteral("   ")), results - 1);
+        QQuickItem *text = s.w.item("lastFive");
+        QQuickItem *plate = s.w.item("lastFivePlate");
+        const int authored = text->property("font").value<QFont>().pixelSize();
+        const int shown = text->property("fontInfo").value<QJSValue>().property(QStringLiteral("pixelSize")).toInt();
+        QCOMPARE(shown < authored, shrunk);
+        QVERIFY2(shown >= authored * 0.6 - 1, qPrintable(QString::number(shown)));
+        QCOMPARE(text->property("truncated").toBool(), cut);
+        // Within a pixel: the cut text's width is rounded to whole pixels.
+        QVERIFY2(text->property("paintedWidth").toReal() <= plate->width() + 1, qPrintable(QString::number(text->property("paintedWidth").toReal())));
     }
 
     // One loaded wheel per opening, whatever the redraws; the engine turns it at countdown 0.
