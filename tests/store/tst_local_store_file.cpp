@@ -12,6 +12,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <functional>
+
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -49,6 +51,32 @@ qint64 pragmaOf(const QString &path, const char *sql)
     sqlite3_finalize(stmt);
     sqlite3_close(db);
     return value;
+}
+
+// Runs `work` in a child process, which then ends without closing anything, as a killed one would; returns
+// what the work returned and sets the child's exit status.
+QByteArray inChild(const std::function<QByteArray()> &work, int *exitStatus)
+{
+    int channel[2];
+    if (::pipe(channel) != 0)
+        return {};
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(channel[0]);
+        const QByteArray out = work();
+        [[maybe_unused]] const ssize_t written = ::write(channel[1], out.constData(), size_t(out.size()));
+        ::_exit(0);
+    }
+    ::close(channel[1]);
+    QByteArray out;
+    char buffer[1024];
+    for (ssize_t n; (n = ::read(channel[0], buffer, sizeof buffer)) > 0;)
+        out.append(buffer, n);
+    ::close(channel[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    *exitStatus = WEXITSTATUS(status);
+    return out;
 }
 
 } // namespace
@@ -248,35 +276,25 @@ private slots:
     {
         const QString path = file(QStringLiteral("cleaned.sqlite3"));
         const auto doc = [](const char *id) { return playerCollection().doc(QString::fromLatin1(id)); };
-        int channel[2];
-        QCOMPARE(::pipe(channel), 0);
-        const pid_t child = ::fork();
-        if (child == 0) {
-            ::close(channel[0]);
-            static int out = channel[1];
-            qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &message) {
-                const QByteArray line = message.toUtf8() + '\n';
-                [[maybe_unused]] const ssize_t written = ::write(out, line.constData(), size_t(line.size()));
-            });
-            std::unique_ptr<LocalBackend> kiosk = LocalBackend::open(path);
-            kiosk->setLogCheckInterval(std::chrono::milliseconds(0));
-            std::vector<QCoro::Task<std::vector<Revision>>> answers; // applied at once, answered on a turn never run
-            answers.push_back(kiosk->commit({Write{doc("before"), {{QStringLiteral("n"), 1}}}}));
-            QFile::remove(path + QStringLiteral("-wal"));
-            QFile::remove(path + QStringLiteral("-shm"));
-            answers.push_back(kiosk->commit({Write{doc("noticed"), {{QStringLiteral("n"), 2}}}}));
-            answers.push_back(kiosk->commit({Write{doc("after"), {{QStringLiteral("n"), 3}}}}));
-            ::_exit(0); // killed: nothing is closed
-        }
-        ::close(channel[1]);
-        QByteArray said;
-        char buffer[1024];
-        for (ssize_t n; (n = ::read(channel[0], buffer, sizeof buffer)) > 0;)
-            said.append(buffer, n);
-        ::close(channel[0]);
-        int status = 0;
-        ::waitpid(child, &status, 0);
-        QCOMPARE(WEXITSTATUS(status), 0);
+        int status = -1;
+        const QByteArray said = inChild(
+            [&] {
+                static QByteArray warnings;
+                qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &message) { warnings += message.toUtf8() + '\n'; });
+                // Never closed: the process ends as if killed.
+                LocalBackend *kiosk = LocalBackend::open(path).release();
+                kiosk->setLogCheckInterval(std::chrono::milliseconds(0));
+                // Applied at once, answered on a turn that never runs.
+                static std::vector<QCoro::Task<std::vector<Revision>>> answers;
+                answers.push_back(kiosk->commit({Write{doc("before"), {{QStringLiteral("n"), 1}}}}));
+                QFile::remove(path + QStringLiteral("-wal"));
+                QFile::remove(path + QStringLiteral("-shm"));
+                answers.push_back(kiosk->commit({Write{doc("noticed"), {{QStringLiteral("n"), 2}}}}));
+                answers.push_back(kiosk->commit({Write{doc("after"), {{QStringLiteral("n"), 3}}}}));
+                return warnings;
+            },
+            &status);
+        QCOMPARE(status, 0);
         DocumentStore reader(LocalBackend::open(path));
         for (const char *id : {"before", "noticed", "after"})
             QVERIFY2(await(reader.exists(doc(id))), id);
@@ -299,32 +317,21 @@ private slots:
         const QByteArray before = digest(path);
 
         // Tried by a plain user: the permission bits do not bind the superuser.
-        int channel[2];
-        QCOMPARE(::pipe(channel), 0);
-        const pid_t child = ::fork();
-        if (child == 0) {
-            ::close(channel[0]);
-            if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
-                ::_exit(3);
-            QByteArray message = "opened";
-            try {
-                LocalBackend::open(path);
-            } catch (const StoreError &error) {
-                message = error.message().toUtf8();
-            }
-            [[maybe_unused]] const ssize_t written = ::write(channel[1], message.constData(), size_t(message.size()));
-            ::_exit(0);
-        }
-        ::close(channel[1]);
-        QByteArray message;
-        char buffer[512];
-        for (ssize_t n; (n = ::read(channel[0], buffer, sizeof buffer)) > 0;)
-            message.append(buffer, n);
-        ::close(channel[0]);
-        int status = 0;
-        ::waitpid(child, &status, 0);
+        int status = -1;
+        const QByteArray message = inChild(
+            [&] {
+                if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+                    ::_exit(3);
+                try {
+                    LocalBackend::open(path);
+                } catch (const StoreError &error) {
+                    return error.message().toUtf8();
+                }
+                return QByteArray("opened");
+            },
+            &status);
         QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        QCOMPARE(WEXITSTATUS(status), 0);
+        QCOMPARE(status, 0);
         QVERIFY2(message.startsWith("The embedded store " + QFile::encodeName(path) + " cannot be written ("), message.constData());
         QVERIFY2(message.endsWith("): Lakvora needs to write the file and its folder"), message.constData());
         QCOMPARE(digest(path), before);
