@@ -69,7 +69,8 @@ int main(int argc, char *argv[])
     audio::MediaCuePlayers cues(assets, *loudness);
     sys::StdoutConsole console;
     sys::QtProcessExit processExit;
-    MyApp root({nullptr, &scheduler, &clock, &preferences, &cues, &console, &processExit}, assets);
+    MyApp root({.scheduler = &scheduler, .clock = &clock, .preferences = &preferences, .cues = &cues, .console = &console, .exit = &processExit},
+               assets);
 
     if (!settings.previewAnimation.isEmpty()) {
         // Authoring: one file in a window, no store, no games.

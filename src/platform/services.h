@@ -24,7 +24,7 @@ struct Services {
     // A new generator for each owner: seeded by the platform, or fixed in tests.
     std::function<time::Random()> random = [] { return time::Random(); };
     // Opens the exit confirmation over the screen of the given game state object.
-    std::function<void(QObject *game)> openExitDialog;
+    std::function<void(QObject *game)> openExitDialog = nullptr;
 };
 
 } // namespace lakvora

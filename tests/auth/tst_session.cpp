@@ -25,7 +25,8 @@ namespace {
 
 const QRegularExpression uuid4(QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"));
 
-void signIn(SessionRig &rig, const QString &name, const QString &password)
+// The rig must exist: the login reaches the store and preferences through its root.
+void signIn(SessionRig &, const QString &name, const QString &password)
 {
     LoginPageState login;
     await(login.signIn(name, password));

@@ -139,7 +139,8 @@ struct Fakes {
 
     Services services()
     {
-        Services s{store.get(), &scheduler, &scheduler, &preferences, &cues, &console, &exit};
+        Services s{.store = store.get(), .scheduler = &scheduler, .clock = &scheduler, .preferences = &preferences, .cues = &cues, .console = &console,
+                   .exit = &exit};
         s.random = [this] { return time::Random(nextSeed++); };
         return s;
     }

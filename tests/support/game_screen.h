@@ -124,7 +124,7 @@ inline void writeRenamed(const QDir &root, const QString &path, const QString &f
     for (QJsonValueRef machineRef : machines) {
         QJsonObject machine = machineRef.toObject();
         rename(machine, QStringLiteral("name"));
-        for (const QString list : {QStringLiteral("inputs"), QStringLiteral("bindings")}) {
+        for (const QString &list : {QStringLiteral("inputs"), QStringLiteral("bindings")}) {
             QJsonArray entries = machine.value(list).toArray();
             for (QJsonValueRef entryRef : entries) {
                 QJsonObject entry = entryRef.toObject();

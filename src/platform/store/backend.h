@@ -35,7 +35,7 @@ struct Write {
     WriteKind kind = WriteKind::Update;
     // For an update: the document must exist with exactly this revision, else the whole commit fails
     // with FailedPrecondition.
-    std::optional<Revision> unchangedSince;
+    std::optional<Revision> unchangedSince = std::nullopt;
 };
 
 // What a backend does; DocumentStore checks paths and shapes the operations on top of it.
