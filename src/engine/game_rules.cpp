@@ -3,23 +3,71 @@
 namespace lakvora::engine {
 
 const GameRules greenRules{
-    QStringLiteral("green"), 5, {}, QStringLiteral("wheel_number"), QStringLiteral("last_ten_data"), 10, 0,
-    true, false, false, WheelKind::WithPulse,
-    QStringLiteral("green_game/mp3/timer.mp3"), QStringLiteral("green_game/mp3/wheel.mp3"), QStringLiteral("green_game/mp3/wina.mp3")};
+    .name = QStringLiteral("green"),
+    .startCountdown = 5,
+    .startHistory = {},
+    .resultField = QStringLiteral("wheel_number"),
+    .historyField = QStringLiteral("last_ten_data"),
+    .drawBound = 10,
+    .drawOffset = 0,
+    .repairs = true,
+    .historyText = false,
+    .drawTime = false,
+    .wheel = WheelKind::WithPulse,
+    .timerCue = QStringLiteral("green_game/mp3/timer.mp3"),
+    .wheelCue = QStringLiteral("green_game/mp3/wheel.mp3"),
+    .winCue = QStringLiteral("green_game/mp3/wina.mp3"),
+};
 
 const GameRules goldenRules{
-    QStringLiteral("golden"), 5, {}, QStringLiteral("wheel_number"), QStringLiteral("last_ten_data"), 10, 0,
-    false, true, false, WheelKind::WithPulse,
-    QStringLiteral("golden_game/mp3/timer.mp3"), QStringLiteral("golden_game/mp3/wheelStart.wav"), QStringLiteral("golden_game/mp3/win.WAV")};
+    .name = QStringLiteral("golden"),
+    .startCountdown = 5,
+    .startHistory = {},
+    .resultField = QStringLiteral("wheel_number"),
+    .historyField = QStringLiteral("last_ten_data"),
+    .drawBound = 10,
+    .drawOffset = 0,
+    .repairs = false,
+    .historyText = true,
+    .drawTime = false,
+    .wheel = WheelKind::WithPulse,
+    .timerCue = QStringLiteral("golden_game/mp3/timer.mp3"),
+    .wheelCue = QStringLiteral("golden_game/mp3/wheelStart.wav"),
+    .winCue = QStringLiteral("golden_game/mp3/win.WAV"),
+};
 
 const GameRules rouletteRules{
-    QStringLiteral("roulette"), 4, {}, QStringLiteral("wheel_roullet"), QStringLiteral("last_five_data"), 38, 0,
-    true, true, false, WheelKind::WithAngle,
-    QStringLiteral("green_game/mp3/timer.mp3"), QStringLiteral("roullet/rive/rollet_audio.mp3"), std::nullopt};
+    .name = QStringLiteral("roulette"),
+    .startCountdown = 4,
+    .startHistory = {},
+    .resultField = QStringLiteral("wheel_roullet"),
+    .historyField = QStringLiteral("last_five_data"),
+    .drawBound = 38,
+    .drawOffset = 0,
+    .repairs = true,
+    .historyText = true,
+    .drawTime = false,
+    .wheel = WheelKind::WithAngle,
+    .timerCue = QStringLiteral("green_game/mp3/timer.mp3"),
+    .wheelCue = QStringLiteral("roullet/rive/rollet_audio.mp3"),
+    .winCue = std::nullopt,
+};
 
 const GameRules soratRules{
-    QStringLiteral("Sorat"), 5, {8, 4, 5, 9, 4, 6, 7, 7, 9, 2}, QStringLiteral("wheel_number12"), QStringLiteral("last_ten_data12"), 12, 1,
-    false, false, true, WheelKind::Plain,
-    QStringLiteral("sorat_game/mp3/nomore.mp3"), QStringLiteral("sorat_game/mp3/sorat.mp3"), QStringLiteral("sorat_game/mp3/win.mp3")};
+    .name = QStringLiteral("Sorat"),
+    .startCountdown = 5,
+    .startHistory = {8, 4, 5, 9, 4, 6, 7, 7, 9, 2},
+    .resultField = QStringLiteral("wheel_number12"),
+    .historyField = QStringLiteral("last_ten_data12"),
+    .drawBound = 12,
+    .drawOffset = 1,
+    .repairs = false,
+    .historyText = false,
+    .drawTime = true,
+    .wheel = WheelKind::Plain,
+    .timerCue = QStringLiteral("sorat_game/mp3/nomore.mp3"),
+    .wheelCue = QStringLiteral("sorat_game/mp3/sorat.mp3"),
+    .winCue = QStringLiteral("sorat_game/mp3/win.mp3"),
+};
 
 } // namespace lakvora::engine

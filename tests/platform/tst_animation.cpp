@@ -74,7 +74,15 @@ int valueAt(const Document &d, double rotation, double angle = 0)
     return first + index;
 }
 
-const QByteArray valid = q("{\n  'format': 'lakvora-animation', 'version': 1, 'width': 100, 'height': 100,\n  'layers': [{'name': 'dot', 'type': 'shape', 'shape': 'ellipse', 'x': 50, 'y': 50, 'width': 20, 'height': 20, 'color': '#ff0000'}],\n  'animation': {'duration': 2, 'loop': true, 'tracks': [{'layer': 'dot', 'property': 'scale', 'keys': [[0, 1], [1, 2], [2, 1]]}]},\n  'stateMachines': [{'name': 'Number ', 'inputs': [{'name': 'go', 'value': 1}],\n                     'bindings': [{'input': 'go', 'layer': 'dot', 'property': 'x', 'map': {'type': 'linear', 'scale': 10}, 'duration': 1}]}]\n}");
+const QByteArray valid = q(
+    "{\n"
+    "  'format': 'lakvora-animation', 'version': 1, 'width': 100, 'height': 100,\n"
+    "  'layers': [{'name': 'dot', 'type': 'shape', 'shape': 'ellipse', 'x': 50, 'y': 50, 'width': 20, 'height': 20, 'color': '#ff0000'}],\n"
+    "  'animation': {'duration': 2, 'loop': true, 'tracks': [{'layer': 'dot', 'property': 'scale', 'keys': [[0, 1], [1, 2], [2, 1]]}]},\n"
+    "  'stateMachines': [{'name': 'Number ', 'inputs': [{'name': 'go', 'value': 1}],\n"
+    "                     'bindings': [{'input': 'go', 'layer': 'dot', 'property': 'x',"
+    " 'map': {'type': 'linear', 'scale': 10}, 'duration': 1}]}]\n"
+    "}");
 
 // Shows `viewQml` (an AnimationView named "view") over black in a 400x400 window and returns the view once
 // it has loaded, or null.
