@@ -15,7 +15,6 @@
 #include <QQuickWindow>
 #include <QTextStream>
 
-
 using namespace lakvora;
 
 int main(int argc, char *argv[])
@@ -69,8 +68,9 @@ int main(int argc, char *argv[])
     audio::MediaCuePlayers cues(assets, *loudness);
     sys::StdoutConsole console;
     sys::QtProcessExit processExit;
-    MyApp root({.scheduler = &scheduler, .clock = &clock, .preferences = &preferences, .cues = &cues, .console = &console, .exit = &processExit},
-               assets);
+    MyApp root(
+        {.scheduler = &scheduler, .clock = &clock, .preferences = &preferences, .cues = &cues, .console = &console, .exit = &processExit},
+        assets);
 
     if (!settings.previewAnimation.isEmpty()) {
         // Authoring: one file in a window, no store, no games.

@@ -47,7 +47,8 @@ Figures measure(const QString &qml, int seconds)
     QTimer::singleShot(1500, &warm, &QEventLoop::quit);
     warm.exec();
     int frames = 0;
-    QObject::connect(&view, &QQuickWindow::frameSwapped, &view, [&] { ++frames; }, Qt::DirectConnection);
+    QObject::connect(
+        &view, &QQuickWindow::frameSwapped, &view, [&] { ++frames; }, Qt::DirectConnection);
     const double before = cpuSeconds();
     QEventLoop loop;
     QTimer::singleShot(seconds * 1000, &loop, &QEventLoop::quit);
@@ -64,10 +65,11 @@ int main(int argc, char *argv[])
     animation::AnimationView::setAssetRoot(QStringLiteral(LAKVORA_ASSET_ROOT));
     QTextStream out(stdout);
 
-    const QString bare = QStringLiteral(
-        "import QtQuick\nRectangle { color: 'black'\n"
-        "  Image { anchors.centerIn: parent; width: 500; height: 500; source: 'file://" LAKVORA_ASSET_ROOT "/assets/sorat_game/icons/sun.png'\n"
-        "    RotationAnimation on rotation { from: 0; to: 360; duration: 3000; loops: Animation.Infinite } } }");
+    const QString bare =
+        QStringLiteral("import QtQuick\nRectangle { color: 'black'\n"
+                       "  Image { anchors.centerIn: parent; width: 500; height: 500; source: 'file://" LAKVORA_ASSET_ROOT
+                       "/assets/sorat_game/icons/sun.png'\n"
+                       "    RotationAnimation on rotation { from: 0; to: 360; duration: 3000; loops: Animation.Infinite } } }");
     const QString spinning = QStringLiteral(
         "import QtQuick\nimport Lakvora\nRectangle { color: 'black'\n"
         "  AnimationView { anchors.centerIn: parent; width: 500; height: 500; source: 'assets/green_game/rive/08-01main.riv'\n"
@@ -75,9 +77,9 @@ int main(int argc, char *argv[])
         "    onLoaded: (a) => { const c = a.createController('State Machine 1'); a.attach(c); input = c.findInput('num'); turn() }\n"
         "    function turn() { n = (n + 3) % 10; input.value = n }\n"
         "    Timer { interval: 4000; repeat: true; running: true; onTriggered: parent.turn() } } }");
-    const QString looping = QStringLiteral(
-        "import QtQuick\nimport Lakvora\nRectangle { color: 'black'\n"
-        "  AnimationView { anchors.centerIn: parent; width: 500; height: 500; source: 'assets/auth/logo_animation.riv' } }");
+    const QString looping =
+        QStringLiteral("import QtQuick\nimport Lakvora\nRectangle { color: 'black'\n"
+                       "  AnimationView { anchors.centerIn: parent; width: 500; height: 500; source: 'assets/auth/logo_animation.riv' } }");
 
     // The machine's load varies: the scenes take turns over three rounds and each reports its median.
     std::vector<Figures> rounds[3];

@@ -54,15 +54,21 @@ int main(int argc, char *argv[])
 
     test::Fakes fakes;
     // One player per game, as on four kiosks: games of one player would publish on each other's copy.
-    const QStringList players{QStringLiteral("bench-green"), QStringLiteral("bench-golden"), QStringLiteral("bench-roulette"), QStringLiteral("bench-sorat")};
+    const QStringList players{QStringLiteral("bench-green"), QStringLiteral("bench-golden"), QStringLiteral("bench-roulette"),
+                              QStringLiteral("bench-sorat")};
     std::vector<prefs::MemoryPreferences> preferences(4);
     for (int i = 0; i < 4; ++i) {
         preferences[size_t(i)].write(prefs::usernameKey, players[i]);
         test::await(fakes.store->set(playerCollection().doc(players[i]),
-                                     {{QStringLiteral("status"), true}, {QStringLiteral("soundStart"), 10}, {QStringLiteral("soundEnd"), 5},
-                                      {QStringLiteral("wheel_number"), 3}, {QStringLiteral("last_ten_data"), store::integerArray({3, 1, 4, 1, 5, 9, 2, 6, 5, 3})},
-                                      {QStringLiteral("wheel_roullet"), 36}, {QStringLiteral("last_five_data"), store::integerArray({10, 20, 30, 0, 36})},
-                                      {QStringLiteral("wheel_number12"), 2}, {QStringLiteral("last_ten_data12"), store::integerArray({8, 4, 5, 9, 4, 6, 7, 7, 9, 2})}}));
+                                     {{QStringLiteral("status"), true},
+                                      {QStringLiteral("soundStart"), 10},
+                                      {QStringLiteral("soundEnd"), 5},
+                                      {QStringLiteral("wheel_number"), 3},
+                                      {QStringLiteral("last_ten_data"), store::integerArray({3, 1, 4, 1, 5, 9, 2, 6, 5, 3})},
+                                      {QStringLiteral("wheel_roullet"), 36},
+                                      {QStringLiteral("last_five_data"), store::integerArray({10, 20, 30, 0, 36})},
+                                      {QStringLiteral("wheel_number12"), 2},
+                                      {QStringLiteral("last_ten_data12"), store::integerArray({8, 4, 5, 9, 4, 6, 7, 7, 9, 2})}}));
     }
     const auto services = [&](int i) {
         Services s = fakes.services();
@@ -100,8 +106,8 @@ int main(int argc, char *argv[])
         }
         fakes.cues.plays.clear(); // the double's own record, not the engine's memory
         if (cycle % (cycles / 10 > 0 ? cycles / 10 : 1) == 0)
-            out << qSetFieldWidth(6) << cycle << qSetFieldWidth(0) << "  " << QString::number(clock.elapsed() / 1000.0, 'f', 2)
-                << "  " << statusKb("VmRSS:") << Qt::endl;
+            out << qSetFieldWidth(6) << cycle << qSetFieldWidth(0) << "  " << QString::number(clock.elapsed() / 1000.0, 'f', 2) << "  "
+                << statusKb("VmRSS:") << Qt::endl;
     }
     const double seconds = clock.elapsed() / 1000.0;
     // Every draw leaves one result record: the count shows that the rounds really published.
@@ -114,8 +120,9 @@ int main(int argc, char *argv[])
         records = sqlite3_column_int64(count, 0);
     sqlite3_finalize(count);
     sqlite3_close(db);
-    out << "\n" << cycles << " cycles of 4 games in " << QString::number(seconds, 'f', 2) << " s: "
-        << QString::number(cycles / seconds, 'f', 0) << " cycles/s, " << records << " results published\n"
+    out << "\n"
+        << cycles << " cycles of 4 games in " << QString::number(seconds, 'f', 2) << " s: " << QString::number(cycles / seconds, 'f', 0)
+        << " cycles/s, " << records << " results published\n"
         << "rss at start " << startKb << " kB, peak " << statusKb("VmHWM:") << " kB, console lines " << fakes.console.lines.size() << "\n";
     return fakes.console.lines.isEmpty() ? 0 : 1;
 }

@@ -39,7 +39,7 @@ namespace {
 // A client's operation times, taken in turns with the other client, and the CPU its batches cost alone.
 struct Sample {
     std::vector<double> times; // microseconds
-    double cpuUs = 0; // over cpuOps operations run alone
+    double cpuUs = 0;          // over cpuOps operations run alone
     int cpuOps = 0;
     double median() const
     {
@@ -107,9 +107,9 @@ void measureCpu(Sample &sample, int count, const Operation &op)
 class RawStub {
 public:
     RawStub(const QString &host, const QString &project, const QString &path)
-        : m_database("projects/" + project.toStdString() + "/databases/(default)"),
-          m_stub(fs::Firestore::NewStub(grpc::CreateChannel(host.toStdString(), grpc::InsecureChannelCredentials()))),
-          m_name(m_database + "/documents/" + path.toStdString())
+        : m_database("projects/" + project.toStdString() + "/databases/(default)")
+        , m_stub(fs::Firestore::NewStub(grpc::CreateChannel(host.toStdString(), grpc::InsecureChannelCredentials())))
+        , m_name(m_database + "/documents/" + path.toStdString())
     {
     }
     void get()
@@ -121,8 +121,7 @@ public:
         request.add_documents(m_name);
         auto reader = m_stub->BatchGetDocuments(&context, request);
         fs::BatchGetDocumentsResponse response;
-        while (reader->Read(&response)) {
-        }
+        while (reader->Read(&response)) {}
         if (!reader->Finish().ok())
             qFatal("raw get failed");
     }
@@ -259,7 +258,8 @@ int main(int argc, char *argv[])
     settings.emulatorHost = emulator.host();
     DocumentStore cloud(std::make_unique<FirestoreBackend>(settings));
     const DocumentRef doc = playerCollection().doc(QStringLiteral("bench-cpp"));
-    test::await(cloud.set(doc, {{QStringLiteral("wheel_number"), 1}, {QStringLiteral("last_ten_data"), integerArray({1, 2, 3, 4, 5, 6, 7, 8, 9, 0})}}));
+    test::await(cloud.set(
+        doc, {{QStringLiteral("wheel_number"), 1}, {QStringLiteral("last_ten_data"), integerArray({1, 2, 3, 4, 5, 6, 7, 8, 9, 0})}}));
     test::await(cloud.get(doc));
     ChildClient stub;
     if (!stub.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--stub"), emulator.host(), settings.project, doc.path()},
@@ -271,7 +271,8 @@ int main(int argc, char *argv[])
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("FIRESTORE_EMULATOR_HOST"), emulator.host());
     environment.insert(QStringLiteral("NODE_PATH"), QStringLiteral(LAKVORA_NODE_MODULES));
-    if (!node.start(QStringLiteral(LAKVORA_NODE_EXECUTABLE), {QStringLiteral(LAKVORA_BENCH_DIR "/node_bench.cjs"), settings.project}, environment)) {
+    if (!node.start(QStringLiteral(LAKVORA_NODE_EXECUTABLE), {QStringLiteral(LAKVORA_BENCH_DIR "/node_bench.cjs"), settings.project},
+                    environment)) {
         QTextStream(stderr) << "the Node client did not start\n";
         return 1;
     }
@@ -323,7 +324,8 @@ int main(int argc, char *argv[])
             << row(k + QStringLiteral(", bare gRPC stub"), floor[kind]) << '\n'
             << row(k + QStringLiteral(", official Node client"), official[kind]) << '\n'
 
-            << QStringLiteral("  %1: ours %2x the bare stub (goal at most 1.15x), %3x the Node client's speed, client CPU %4x below Node's (goal at least 8x)\n")
+            << QStringLiteral("  %1: ours %2x the bare stub (goal at most 1.15x), %3x the Node client's speed, client CPU %4x below Node's "
+                              "(goal at least 8x)\n")
                    .arg(k)
                    .arg(ours[kind].median() / floor[kind].median(), 0, 'f', 2)
                    .arg(official[kind].median() / ours[kind].median(), 0, 'f', 2)

@@ -18,11 +18,11 @@ public:
     ~GameRegistry();
 
     template<typename T>
-    void add(std::function<T *()> create, std::function<void(T *)> dispose = [](T *object) { delete object; })
+    void add(
+        std::function<T *()> create, std::function<void(T *)> dispose = [](T *object) { delete object; })
     {
         m_entries.push_back({&T::staticMetaObject, [create = std::move(create)]() -> QObject * { return create(); },
-                             [dispose = std::move(dispose)](QObject *object) { dispose(static_cast<T *>(object)); },
-                             nullptr});
+                             [dispose = std::move(dispose)](QObject *object) { dispose(static_cast<T *>(object)); }, nullptr});
     }
 
     // Makes the object on first use; nullptr for a type that was never added.

@@ -21,12 +21,9 @@ QHash<QString, QUrl> screenTable()
 {
     const auto file = [](const char *path) { return QUrl(QStringLiteral("qrc:/qt/qml/Lakvora/") + QLatin1String(path)); };
     return {
-        {QStringLiteral("Splash"), file("auth/Splash.qml")},
-        {QStringLiteral("LoginPage"), file("auth/LoginPage.qml")},
-        {QStringLiteral("GameSelect"), file("auth/GameSelect.qml")},
-        {QStringLiteral("MainPage"), file("Green/MainPage.qml")},
-        {QStringLiteral("GoldenGame"), file("Golden/GoldenGame.qml")},
-        {QStringLiteral("RoulletGame"), file("Roullet/RoulletGame.qml")},
+        {QStringLiteral("Splash"), file("auth/Splash.qml")},           {QStringLiteral("LoginPage"), file("auth/LoginPage.qml")},
+        {QStringLiteral("GameSelect"), file("auth/GameSelect.qml")},   {QStringLiteral("MainPage"), file("Green/MainPage.qml")},
+        {QStringLiteral("GoldenGame"), file("Golden/GoldenGame.qml")}, {QStringLiteral("RoulletGame"), file("Roullet/RoulletGame.qml")},
         {QStringLiteral("SoratGame"), file("Sorat/SoratGame.qml")},
     };
 }
@@ -55,10 +52,11 @@ template<typename T>
 void MyApp::addGame()
 {
     // Made with the services as they stand at the first lookup, after start-up has opened the store.
-    m_games.add<T>([this] { return new T(m_services); }, [](T *game) {
-        game->dispose();
-        delete game;
-    });
+    m_games.add<T>([this] { return new T(m_services); },
+                   [](T *game) {
+                       game->dispose();
+                       delete game;
+                   });
 }
 
 MyApp::~MyApp()

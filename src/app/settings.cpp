@@ -36,7 +36,8 @@ void StoreOptions::addTo(QCommandLineParser &parser) const
 QString StoreOptions::resolve(const QCommandLineParser &parser, const QProcessEnvironment &environment, const QString &buildDefaultProject,
                               store::StoreSettings &out) const
 {
-    out.project = parser.isSet(m_project) ? parser.value(m_project) : environment.value(QStringLiteral("GOOGLE_CLOUD_PROJECT"), buildDefaultProject);
+    out.project =
+        parser.isSet(m_project) ? parser.value(m_project) : environment.value(QStringLiteral("GOOGLE_CLOUD_PROJECT"), buildDefaultProject);
     out.emulatorHost = parser.isSet(m_emulator) ? parser.value(m_emulator) : environment.value(QStringLiteral("FIRESTORE_EMULATOR_HOST"));
     out.kind = out.project.isEmpty() ? store::StoreSettings::Kind::Local : store::StoreSettings::Kind::Firestore;
     if (parser.isSet(m_store)) {
@@ -61,8 +62,8 @@ QString StoreOptions::resolve(const QCommandLineParser &parser, const QProcessEn
     return {};
 }
 
-std::optional<audio::Loudness> resolveLoudness(const AppSettings &settings, const prefs::Preferences &preferences,
-                                               const QString &where, QString &error)
+std::optional<audio::Loudness> resolveLoudness(const AppSettings &settings, const prefs::Preferences &preferences, const QString &where,
+                                               QString &error)
 {
     audio::Loudness loudness;
     if (settings.volume) {
@@ -96,27 +97,32 @@ SettingsParse parseSettings(const QStringList &arguments, const QProcessEnvironm
     const QCommandLineOption version = parser.addVersionOption();
     const StoreOptions storeOptions;
     storeOptions.addTo(parser);
-    const QCommandLineOption assets(QStringLiteral("assets"), QStringLiteral("Folder holding the assets/ tree to show."), QStringLiteral("dir"));
+    const QCommandLineOption assets(QStringLiteral("assets"), QStringLiteral("Folder holding the assets/ tree to show."),
+                                    QStringLiteral("dir"));
     const QCommandLineOption screen(QStringLiteral("screen"), QStringLiteral("Monitor to fill, counted from 0."), QStringLiteral("n"));
     const QCommandLineOption windowed(QStringLiteral("windowed"), QStringLiteral("Open a normal window (development only)."));
-    const QCommandLineOption preview(QStringLiteral("preview-animation"),
-                                     QStringLiteral("Show one animation file (a path such as assets/sorat_game/rive/sorate.riv) in a window."),
-                                     QStringLiteral("path"));
-    const QCommandLineOption machine(QStringLiteral("state-machine"), QStringLiteral("With --preview-animation: attach this state machine."),
-                                     QStringLiteral("name"));
-    const QCommandLineOption set(QStringLiteral("set"), QStringLiteral("With --state-machine: set a number input, such as --set num=7 (repeatable)."),
+    const QCommandLineOption preview(
+        QStringLiteral("preview-animation"),
+        QStringLiteral("Show one animation file (a path such as assets/sorat_game/rive/sorate.riv) in a window."), QStringLiteral("path"));
+    const QCommandLineOption machine(QStringLiteral("state-machine"),
+                                     QStringLiteral("With --preview-animation: attach this state machine."), QStringLiteral("name"));
+    const QCommandLineOption set(QStringLiteral("set"),
+                                 QStringLiteral("With --state-machine: set a number input, such as --set num=7 (repeatable)."),
                                  QStringLiteral("input=value"));
-    const QCommandLineOption gallery(QStringLiteral("gallery"),
-                                     QStringLiteral("Write a picture of every screen into this folder and exit (no store or display needed)."),
-                                     QStringLiteral("dir"));
+    const QCommandLineOption gallery(
+        QStringLiteral("gallery"),
+        QStringLiteral("Write a picture of every screen into this folder and exit (no store or display needed)."), QStringLiteral("dir"));
     const QCommandLineOption size(QStringLiteral("size"), QStringLiteral("With --gallery: the window size, such as 1920x1080."),
                                   QStringLiteral("WxH"), QStringLiteral("1920x1080"));
-    const QCommandLineOption volume(QStringLiteral("volume"), QStringLiteral("Loudness of the sound cues, 0 to 100 (default 100, or \"volume\" in the preferences file)."),
-                                    QStringLiteral("0-100"));
+    const QCommandLineOption volume(
+        QStringLiteral("volume"),
+        QStringLiteral("Loudness of the sound cues, 0 to 100 (default 100, or \"volume\" in the preferences file)."),
+        QStringLiteral("0-100"));
     const QCommandLineOption mute(QStringLiteral("mute"), QStringLiteral("No sound cues (also \"mute=true\" in the preferences file)."));
-    const QCommandLineOption renderer(QStringLiteral("renderer"),
-                                      QStringLiteral("Scene-graph renderer: auto (software when OpenGL is drawn by the processor), software or opengl."),
-                                      QStringLiteral("kind"), QStringLiteral("auto"));
+    const QCommandLineOption renderer(
+        QStringLiteral("renderer"),
+        QStringLiteral("Scene-graph renderer: auto (software when OpenGL is drawn by the processor), software or opengl."),
+        QStringLiteral("kind"), QStringLiteral("auto"));
     parser.addOptions({assets, screen, windowed, preview, machine, set, gallery, size, volume, mute, renderer});
 
     if (!parser.parse(arguments))

@@ -18,8 +18,8 @@ namespace lakvora {
 // Everything the command line and the environment decide, resolved once at start-up.
 struct AppSettings {
     store::StoreSettings store;
-    QString assetRoot;   // empty: the pack that comes with the build or the installation
-    int screen = -1;     // monitor to fill; -1: the primary one
+    QString assetRoot; // empty: the pack that comes with the build or the installation
+    int screen = -1;   // monitor to fill; -1: the primary one
     bool windowed = false;
     QString renderer = QStringLiteral("auto"); // auto, software or opengl
     // Authoring: show one animation file in a window and drive its inputs.
@@ -58,8 +58,8 @@ struct SettingsParse {
 // --help, --version. No project means the embedded store.
 // How loud the cues play: --volume, else "volume" of the preferences (`where` names their file), else 100;
 // muted by --mute or "mute" = true. A value out of range is refused: nothing, and `error` says why.
-std::optional<audio::Loudness> resolveLoudness(const AppSettings &settings, const prefs::Preferences &preferences,
-                                               const QString &where, QString &error);
+std::optional<audio::Loudness> resolveLoudness(const AppSettings &settings, const prefs::Preferences &preferences, const QString &where,
+                                               QString &error);
 
 SettingsParse parseSettings(const QStringList &arguments, const QProcessEnvironment &environment,
                             const QString &buildDefaultProject = QStringLiteral(LAKVORA_DEFAULT_PROJECT));

@@ -41,7 +41,9 @@ bool enterFullScreen(QQuickWindow &window, int screenIndex, bool windowed, QStri
     if (!screen) {
         error = screenIndex < 0 ? QStringLiteral("no screen to show the window on")
                                 : QStringLiteral("--screen %1: there are %2 screens (0 to %3)")
-                                      .arg(screenIndex).arg(screens.size()).arg(screens.size() - 1);
+                                      .arg(screenIndex)
+                                      .arg(screens.size())
+                                      .arg(screens.size() - 1);
         return false;
     }
     window.setScreen(screen);
@@ -93,14 +95,15 @@ bool openGlIsSoftware()
     context.doneCurrent();
     qCDebug(lcStartup).noquote() << "OpenGL renderer:" << renderer;
     return renderer.contains(QLatin1String("llvmpipe")) || renderer.contains(QLatin1String("softpipe"))
-        || renderer.contains(QLatin1String("software")) || renderer.contains(QLatin1String("swr"));
+           || renderer.contains(QLatin1String("software")) || renderer.contains(QLatin1String("swr"));
 }
 } // namespace
 
 QString chooseRenderer(const QString &choice)
 {
-    if (choice == QLatin1String("software") || (choice == QLatin1String("auto") && !qEnvironmentVariableIsSet("QT_QUICK_BACKEND")
-                                                 && QGuiApplication::platformName() == QLatin1String("xcb") && openGlIsSoftware())) {
+    if (choice == QLatin1String("software")
+        || (choice == QLatin1String("auto") && !qEnvironmentVariableIsSet("QT_QUICK_BACKEND")
+            && QGuiApplication::platformName() == QLatin1String("xcb") && openGlIsSoftware())) {
         QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
         return QStringLiteral("software");
     }

@@ -11,9 +11,9 @@ namespace lakvora {
 namespace {
 
 struct GameArea {
-    const char *name;    // as listed in "gameNames"
+    const char *name; // as listed in "gameNames"
     const char *screen;
-    const char *line;    // the console line
+    const char *line; // the console line
     bool lineFirst;
 };
 

@@ -39,7 +39,8 @@ FieldError wrongType(const store::DocumentSnapshot &doc, const QString &name, co
 // An integer where one belongs, but too large for any result.
 FieldError outOfRange(const store::DocumentSnapshot &doc, const QString &name, qint64 integer)
 {
-    return FieldError(QStringLiteral("Field \"%1\" in %2 holds %3, which is out of range").arg(name, sys::forLog(doc.ref().path())).arg(integer));
+    return FieldError(
+        QStringLiteral("Field \"%1\" in %2 holds %3, which is out of range").arg(name, sys::forLog(doc.ref().path())).arg(integer));
 }
 
 int integerField(const store::DocumentSnapshot &doc, const QString &name)
@@ -221,8 +222,7 @@ QCoro::Task<void> GameState::tick()
                 afterWinCue();
             }
             break;
-        default:
-            break;
+        default: break;
         }
         if (!self)
             co_return;
@@ -290,8 +290,7 @@ bool GameState::startAnimation()
             later([this, angle] { setInput(secondInput(), angle); });
         requestChange();
         break;
-    case WheelKind::Plain:
-        break;
+    case WheelKind::Plain: break;
     }
     return true;
 }
@@ -349,7 +348,9 @@ QCoro::Task<void> GameState::publish(int n, int round)
             // (by another device, or by our own earlier attempt) is never overwritten. The record comes
             // first: a store that applies writes one by one stops a repeated attempt before the rest.
             store::WriteBatch batch;
-            batch.create(record, {{QStringLiteral("createdDate"), now}, {QStringLiteral("winNumber"), n}, {QStringLiteral("lasttendata"), integerList(history)}});
+            batch.create(record, {{QStringLiteral("createdDate"), now},
+                                  {QStringLiteral("winNumber"), n},
+                                  {QStringLiteral("lasttendata"), integerList(history)}});
             batch.update(player, {{m_rules.resultField, n}, {m_rules.historyField, integerList(history)}}, m_base.revision);
             batch.update(dayDocument(today), {{QStringLiteral("timeCount"), m_playCount + 1}, {QStringLiteral("updatedOn"), now}});
             const std::vector<store::Revision> revisions = co_await store.commit(std::move(batch));
@@ -626,8 +627,8 @@ QCoro::Task<void> GameState::storePlayedTimeToFirestore()
             // Not awaited: a failed creation is made good by the next draw's update. Created only if still
             // missing, so that it never overwrites a count written meanwhile.
             store::WriteBatch batch;
-            batch.create(dayDocument(date), {{QStringLiteral("timeCount"), 1}, {QStringLiteral("createdOn"), now},
-                                             {QStringLiteral("updatedOn"), now}});
+            batch.create(dayDocument(date),
+                         {{QStringLiteral("timeCount"), 1}, {QStringLiteral("createdOn"), now}, {QStringLiteral("updatedOn"), now}});
             quietly(store.commit(std::move(batch)));
             // A count from another day does not carry into this one.
             if (m_countDate && *m_countDate != date)

@@ -8,7 +8,8 @@ const QStringList &lasttenData()
 {
     static const QStringList table = [] {
         QStringList paths;
-        for (const char *name : {"umbrella", "umbrella", "ball", "sun", "lamp", "bull", "bucket", "kite", "top", "rose", "buttfly", "egirl", "rabbit"})
+        for (const char *name :
+             {"umbrella", "umbrella", "ball", "sun", "lamp", "bull", "bucket", "kite", "top", "rose", "buttfly", "egirl", "rabbit"})
             paths.append(QStringLiteral("assets/sorat_game/icons/%1.png").arg(QLatin1String(name)));
         return paths;
     }();
@@ -19,8 +20,8 @@ QString Images::soratPicture(const QVariant &result) const
 {
     bool ok = false;
     const double value = result.toDouble(&ok);
-    if (!ok || result.typeId() == QMetaType::QString || result.typeId() == QMetaType::Bool || std::floor(value) != value
-        || value < 0 || value >= lakvora::lasttenData().size())
+    if (!ok || result.typeId() == QMetaType::QString || result.typeId() == QMetaType::Bool || std::floor(value) != value || value < 0
+        || value >= lakvora::lasttenData().size())
         return {};
     return lakvora::lasttenData().at(qsizetype(value));
 }

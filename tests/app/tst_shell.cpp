@@ -27,12 +27,12 @@ struct Counts {
 };
 Counts g_counts;
 
-#define LAKVORA_TEST_GAME(Name)                                                                                     \
-    class Name : public QObject {                                                                                   \
-        Q_OBJECT                                                                                                    \
-    public:                                                                                                         \
-        Name() { g_counts.made.append(QStringLiteral(#Name)); }                                                     \
-        void dispose() { g_counts.disposed.append(QStringLiteral(#Name)); }                                         \
+#define LAKVORA_TEST_GAME(Name)                                                                                                            \
+    class Name : public QObject {                                                                                                          \
+        Q_OBJECT                                                                                                                           \
+    public:                                                                                                                                \
+        Name() { g_counts.made.append(QStringLiteral(#Name)); }                                                                            \
+        void dispose() { g_counts.disposed.append(QStringLiteral(#Name)); }                                                                \
     };
 
 } // namespace
@@ -47,10 +47,11 @@ namespace {
 template<typename T>
 void addGame(GameRegistry &registry)
 {
-    registry.add<T>([] { return new T; }, [](T *game) {
-        game->dispose();
-        delete game;
-    });
+    registry.add<T>([] { return new T; },
+                    [](T *game) {
+                        game->dispose();
+                        delete game;
+                    });
 }
 
 void addAllGames(GameRegistry &registry)
@@ -146,7 +147,8 @@ private slots:
         test::prepareQml(engine);
         QQmlComponent screen(&engine);
         screen.setData("import QtQuick\nimport Lakvora\nItem { property int countdown: RoulletProvider.countdown;"
-                       " property QtObject game: RoulletProvider }", QUrl());
+                       " property QtObject game: RoulletProvider }",
+                       QUrl());
         std::unique_ptr<QObject> first(screen.create());
         QVERIFY2(first, qPrintable(screen.errorString()));
         std::unique_ptr<QObject> second(screen.create());
@@ -171,12 +173,15 @@ private slots:
 
         std::optional<QRect> firstFrameGeometry;
         std::optional<QWindow::Visibility> firstFrameVisibility;
-        connect(window, &QQuickWindow::beforeRendering, this, [&] {
-            if (!firstFrameGeometry) {
-                firstFrameGeometry = window->geometry();
-                firstFrameVisibility = window->visibility();
-            }
-        }, Qt::DirectConnection);
+        connect(
+            window, &QQuickWindow::beforeRendering, this,
+            [&] {
+                if (!firstFrameGeometry) {
+                    firstFrameGeometry = window->geometry();
+                    firstFrameVisibility = window->visibility();
+                }
+            },
+            Qt::DirectConnection);
 
         QString error;
         QVERIFY(startup::enterFullScreen(*window, -1, false, error));
@@ -237,8 +242,8 @@ private slots:
         QQuickItem *stack = stackOf(window);
 
         QQmlComponent dialogType(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Lakvora/app/LakvoraDialog.qml")));
-        std::unique_ptr<QObject> dialog(dialogType.createWithInitialProperties(
-            {{QStringLiteral("parent"), QVariant::fromValue(window->contentItem())}}));
+        std::unique_ptr<QObject> dialog(
+            dialogType.createWithInitialProperties({{QStringLiteral("parent"), QVariant::fromValue(window->contentItem())}}));
         QVERIFY2(dialog, qPrintable(dialogType.errorString()));
         QMetaObject::invokeMethod(dialog.get(), "open");
         QTRY_VERIFY(dialog->property("opened").toBool());
@@ -246,7 +251,8 @@ private slots:
         const struct {
             const char *screen;
             QString label;
-        } moves[] = {{"Named", QStringLiteral("one")}, {"Splash", {}}, {"Named", QStringLiteral("two")}, {"Named", QStringLiteral("three")}};
+        } moves[] = {
+            {"Named", QStringLiteral("one")}, {"Splash", {}}, {"Named", QStringLiteral("two")}, {"Named", QStringLiteral("three")}};
         for (const auto &move : moves) {
             root.navigator()->go(QString::fromLatin1(move.screen),
                                  move.label.isEmpty() ? QVariantMap{} : QVariantMap{{QStringLiteral("label"), move.label}});

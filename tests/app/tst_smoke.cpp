@@ -29,7 +29,8 @@ private slots:
         app.terminate();
         app.waitForFinished(5000);
         const QString errors = QString::fromLocal8Bit(app.readAllStandardError());
-        QVERIFY2(errors.contains(QStringLiteral("to \"Splash\"")) && errors.contains(QStringLiteral("to \"LoginPage\"")), qPrintable(errors));
+        QVERIFY2(errors.contains(QStringLiteral("to \"Splash\"")) && errors.contains(QStringLiteral("to \"LoginPage\"")),
+                 qPrintable(errors));
         for (const char *sign : {"Missing asset", "not shown", "qrc:", "TypeError", "ReferenceError", "Cannot open"})
             QVERIFY2(!errors.contains(QLatin1String(sign)), qPrintable(errors));
     }
@@ -51,7 +52,8 @@ private slots:
         QVERIFY2(app.exitStatus() == QProcess::NormalExit && app.exitCode() == 0, qPrintable(errors));
         for (const char *sign : {"Missing asset", "not shown", "qrc:", "TypeError", "ReferenceError"})
             QVERIFY2(!errors.contains(QLatin1String(sign)), qPrintable(errors));
-        QStringList expected{QStringLiteral("splash"), QStringLiteral("login"), QStringLiteral("game-select"), QStringLiteral("exit-dialog")};
+        QStringList expected{QStringLiteral("splash"), QStringLiteral("login"), QStringLiteral("game-select"),
+                             QStringLiteral("exit-dialog")};
         for (const char *game : {"green", "golden", "roulette", "sorat"})
             expected << QLatin1String(game) + QStringLiteral("-start") << QLatin1String(game) + QStringLiteral("-round");
         QStringList written = QDir(dir).entryList({QStringLiteral("*.png")}, QDir::Files, QDir::Name);
@@ -61,14 +63,16 @@ private slots:
             const QImage picture(QDir(dir).filePath(file));
             QCOMPARE(picture.size(), QSize(1280, 800));
             // Not one flat colour: something was drawn.
-            QVERIFY2(picture.pixel(5, 5) != picture.pixel(640, 400) || picture.pixel(640, 400) != picture.pixel(1200, 700), qPrintable(file));
+            QVERIFY2(picture.pixel(5, 5) != picture.pixel(640, 400) || picture.pixel(640, 400) != picture.pixel(1200, 700),
+                     qPrintable(file));
         }
         QVERIFY2(written.isEmpty(), qPrintable(written.join(u' ')));
 
         // A size it cannot draw at is refused before anything is written.
         QProcess wrong;
         wrong.setProcessEnvironment(environment);
-        wrong.start(QStringLiteral(LAKVORA_APP), {QStringLiteral("--gallery"), out.filePath(QStringLiteral("none")), QStringLiteral("--size"), QStringLiteral("wide")});
+        wrong.start(QStringLiteral(LAKVORA_APP),
+                    {QStringLiteral("--gallery"), out.filePath(QStringLiteral("none")), QStringLiteral("--size"), QStringLiteral("wide")});
         QVERIFY(wrong.waitForFinished(10000));
         QCOMPARE(wrong.exitCode(), 2);
         QVERIFY(QString::fromLocal8Bit(wrong.readAllStandardError()).contains(QStringLiteral("--size")));

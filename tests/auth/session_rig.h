@@ -19,8 +19,7 @@ public:
 // The root with every outside component faked, and one player document "ana". Pictures come from
 // `assetRoot` (none by default); the clock starts at `start`.
 struct SessionRig {
-    explicit SessionRig(const QString &assetRoot = {}, const QDateTime &start = QDateTime(QDate(2026, 12, 17), QTime(9, 0)))
-        : fakes(start)
+    explicit SessionRig(const QString &assetRoot = {}, const QDateTime &start = QDateTime(QDate(2026, 12, 17), QTime(9, 0))) : fakes(start)
     {
         Services services = fakes.services();
         services.console = &timeline;
@@ -34,28 +33,39 @@ struct SessionRig {
             ++fetches;
             return storeDown;
         };
-        await(fakes.store->set(player(), {
-            {QStringLiteral("username"), QStringLiteral("ana")},
-            {QStringLiteral("password"), QStringLiteral("secret")},
-            {QStringLiteral("status"), true},
-            {QStringLiteral("loginSession"), QStringLiteral("")},
-            {QStringLiteral("gameNames"), store::Array{QStringLiteral("Sorat"), QStringLiteral("Green Mavelo"),
-                                                       QStringLiteral("Golden Tovrin"), QStringLiteral("Roulette")}},
-            {QStringLiteral("soundStart"), 10},
-            {QStringLiteral("soundEnd"), 5},
-            {QStringLiteral("wheel_number"), 3},
-            {QStringLiteral("last_ten_data"), store::integerArray({3, 1, 4, 1, 5, 9, 2, 6, 5, 3})},
-            {QStringLiteral("wheel_roullet"), 36},
-            {QStringLiteral("last_five_data"), store::integerArray({10, 20, 30, 0, 36})},
-            {QStringLiteral("wheel_number12"), 2},
-            {QStringLiteral("last_ten_data12"), store::integerArray({8, 4, 5, 9, 4, 6, 7, 7, 9, 2})},
-        }));
+        await(fakes.store->set(player(),
+                               {
+                                   {QStringLiteral("username"), QStringLiteral("ana")},
+                                   {QStringLiteral("password"), QStringLiteral("secret")},
+                                   {QStringLiteral("status"), true},
+                                   {QStringLiteral("loginSession"), QStringLiteral("")},
+                                   {QStringLiteral("gameNames"), store::Array{QStringLiteral("Sorat"), QStringLiteral("Green Mavelo"),
+                                                                              QStringLiteral("Golden Tovrin"), QStringLiteral("Roulette")}},
+                                   {QStringLiteral("soundStart"), 10},
+                                   {QStringLiteral("soundEnd"), 5},
+                                   {QStringLiteral("wheel_number"), 3},
+                                   {QStringLiteral("last_ten_data"), store::integerArray({3, 1, 4, 1, 5, 9, 2, 6, 5, 3})},
+                                   {QStringLiteral("wheel_roullet"), 36},
+                                   {QStringLiteral("last_five_data"), store::integerArray({10, 20, 30, 0, 36})},
+                                   {QStringLiteral("wheel_number12"), 2},
+                                   {QStringLiteral("last_ten_data12"), store::integerArray({8, 4, 5, 9, 4, 6, 7, 7, 9, 2})},
+                               }));
         fetches = 0;
     }
 
     static store::DocumentRef player(const QString &name = QStringLiteral("ana")) { return playerCollection().doc(name); }
-    void update(store::Fields fields) { await(fakes.store->update(player(), std::move(fields))); fetches = 0; }
-    store::Fields document() { const int before = fetches; auto f = await(fakes.store->get(player())).fields(); fetches = before; return f; }
+    void update(store::Fields fields)
+    {
+        await(fakes.store->update(player(), std::move(fields)));
+        fetches = 0;
+    }
+    store::Fields document()
+    {
+        const int before = fetches;
+        auto f = await(fakes.store->get(player())).fields();
+        fetches = before;
+        return f;
+    }
     std::optional<QString> text(const QString &field)
     {
         const store::Fields f = document();

@@ -37,8 +37,7 @@ void signIn(SessionRig &, const QString &name, const QString &password)
 class OtherDevice {
 public:
     explicit OtherDevice(SessionRig &rig)
-        : m_rig(rig)
-        , m_backend(store::LocalBackend::open(rig.fakes.dir.filePath(QStringLiteral("store.sqlite3"))))
+        : m_rig(rig), m_backend(store::LocalBackend::open(rig.fakes.dir.filePath(QStringLiteral("store.sqlite3"))))
     {
     }
     void signsInAtOurWrite(const QString &token) { writesAtOurWrite({{QStringLiteral("loginSession"), token}}); }
@@ -54,7 +53,8 @@ public:
     {
         sqlite3 *db = nullptr;
         QCOMPARE(sqlite3_open(qPrintable(m_rig.fakes.dir.filePath(QStringLiteral("store.sqlite3"))), &db), SQLITE_OK);
-        QCOMPARE(sqlite3_exec(db, "DELETE FROM documents WHERE collection = 'allPlayer' AND id = 'ana'", nullptr, nullptr, nullptr), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(db, "DELETE FROM documents WHERE collection = 'allPlayer' AND id = 'ana'", nullptr, nullptr, nullptr),
+                 SQLITE_OK);
         sqlite3_close(db);
     }
     // Lets the other device's write complete.
@@ -86,9 +86,10 @@ private slots:
         QTest::addColumn<QVariantMap>("document"); // changes to "ana" before the attempt
         QTest::newRow("no document") << QStringLiteral("bob") << QStringLiteral("secret") << QVariantMap{};
         QTest::newRow("wrong password") << QStringLiteral("ana") << QStringLiteral("Secret") << QVariantMap{};
-        QTest::newRow("user name in other case") << QStringLiteral("ana") << QStringLiteral("secret")
-                                                 << QVariantMap{{QStringLiteral("username"), QStringLiteral("Ana")}};
-        QTest::newRow("status false") << QStringLiteral("ana") << QStringLiteral("secret") << QVariantMap{{QStringLiteral("status"), false}};
+        QTest::newRow("user name in other case")
+            << QStringLiteral("ana") << QStringLiteral("secret") << QVariantMap{{QStringLiteral("username"), QStringLiteral("Ana")}};
+        QTest::newRow("status false") << QStringLiteral("ana") << QStringLiteral("secret")
+                                      << QVariantMap{{QStringLiteral("status"), false}};
         QTest::newRow("status as text") << QStringLiteral("ana") << QStringLiteral("secret")
                                         << QVariantMap{{QStringLiteral("status"), QStringLiteral("true")}};
         QTest::newRow("another device's token") << QStringLiteral("ana") << QStringLiteral("secret")
@@ -140,7 +141,8 @@ private slots:
         SessionRig rig;
         rig.fakes.backend->failWrite = [](const store::DocumentRef &) { return true; };
         signIn(rig, QStringLiteral("ana"), QStringLiteral("secret"));
-        QCOMPARE(rig.timeline.entries, (QStringList{QStringLiteral("object"), QStringLiteral("writing allPlayer/ana: The service is currently unavailable.")}));
+        QCOMPARE(rig.timeline.entries,
+                 (QStringList{QStringLiteral("object"), QStringLiteral("writing allPlayer/ana: The service is currently unavailable.")}));
         QCOMPARE(rig.pref(prefs::usernameKey), std::optional<QString>(QStringLiteral("ana")));
         QVERIFY(rig.pref(prefs::loginSessionKey));
         QCOMPARE(rig.text(QStringLiteral("loginSession")), std::optional<QString>(QString()));
@@ -287,10 +289,11 @@ private slots:
         QTest::addColumn<QString>("shown");
         QTest::newRow("newline") << QStringLiteral("ana\nError updating wheel number: forged")
                                  << QStringLiteral("Path is not a document: allPlayer/ana\\nError updating wheel number: forged");
-        QTest::newRow("carriage return") << QStringLiteral("ana\robject") << QStringLiteral("Path is not a document: allPlayer/ana\\robject");
-        QTest::newRow("32,767 characters") << QString(32767, QLatin1Char('a'))
-                                           << QStringLiteral("Path is not a document: allPlayer/%1…[cut, 32777 characters in all]")
-                                                  .arg(QString(190, QLatin1Char('a')));
+        QTest::newRow("carriage return") << QStringLiteral("ana\robject")
+                                         << QStringLiteral("Path is not a document: allPlayer/ana\\robject");
+        QTest::newRow("32,767 characters")
+            << QString(32767, QLatin1Char('a'))
+            << QStringLiteral("Path is not a document: allPlayer/%1…[cut, 32777 characters in all]").arg(QString(190, QLatin1Char('a')));
     }
     void aTypedNameCannotForgeALogLine()
     {
@@ -306,7 +309,8 @@ private slots:
         SessionRig rig;
         rig.storeDown = true;
         signIn(rig, QStringLiteral("ana"), QStringLiteral("secret"));
-        QCOMPARE(rig.timeline.entries, (QStringList{QStringLiteral("object"), QStringLiteral("reading allPlayer/ana: The service is currently unavailable.")}));
+        QCOMPARE(rig.timeline.entries,
+                 (QStringList{QStringLiteral("object"), QStringLiteral("reading allPlayer/ana: The service is currently unavailable.")}));
     }
 
     void oneAttemptAtATime()
@@ -356,22 +360,30 @@ private slots:
 
     void splashDecisions_data()
     {
-        QTest::addColumn<QString>("storedName");    // empty: none
-        QTest::addColumn<QString>("storedToken");   // "-": none
+        QTest::addColumn<QString>("storedName");  // empty: none
+        QTest::addColumn<QString>("storedToken"); // "-": none
         QTest::addColumn<QString>("documentToken");
         QTest::addColumn<QVariant>("status");
         QTest::addColumn<bool>("storeDown");
         QTest::addColumn<QString>("screen");
         QTest::addColumn<bool>("cleared");
         QTest::addColumn<int>("logLines");
-        QTest::newRow("no stored user") << QString() << QStringLiteral("-") << QString() << QVariant(true) << false << QStringLiteral("LoginPage") << false << 0;
-        QTest::newRow("restored") << QStringLiteral("ana") << QStringLiteral("t1") << QStringLiteral("t1") << QVariant(true) << false << QStringLiteral("GameSelect") << false << 0;
-        QTest::newRow("token differs") << QStringLiteral("ana") << QStringLiteral("t1") << QStringLiteral("t2") << QVariant(true) << false << QStringLiteral("LoginPage") << true << 0;
-        QTest::newRow("switched off") << QStringLiteral("ana") << QStringLiteral("t1") << QStringLiteral("t1") << QVariant(false) << false << QStringLiteral("LoginPage") << true << 0;
-        QTest::newRow("no stored token, free") << QStringLiteral("ana") << QStringLiteral("-") << QString() << QVariant(true) << false << QStringLiteral("GameSelect") << false << 0;
-        QTest::newRow("no connection") << QStringLiteral("ana") << QStringLiteral("t1") << QStringLiteral("t1") << QVariant(true) << true << QStringLiteral("LoginPage") << false << 1;
-        QTest::newRow("no document") << QStringLiteral("bob") << QStringLiteral("t1") << QStringLiteral("t1") << QVariant(true) << false << QStringLiteral("LoginPage") << false << 1;
-        QTest::newRow("status malformed") << QStringLiteral("ana") << QStringLiteral("t1") << QStringLiteral("t1") << QVariant(QStringLiteral("true")) << false << QStringLiteral("LoginPage") << false << 1;
+        QTest::newRow("no stored user") << QString() << QStringLiteral("-") << QString() << QVariant(true) << false
+                                        << QStringLiteral("LoginPage") << false << 0;
+        QTest::newRow("restored") << QStringLiteral("ana") << QStringLiteral("t1") << QStringLiteral("t1") << QVariant(true) << false
+                                  << QStringLiteral("GameSelect") << false << 0;
+        QTest::newRow("token differs") << QStringLiteral("ana") << QStringLiteral("t1") << QStringLiteral("t2") << QVariant(true) << false
+                                       << QStringLiteral("LoginPage") << true << 0;
+        QTest::newRow("switched off") << QStringLiteral("ana") << QStringLiteral("t1") << QStringLiteral("t1") << QVariant(false) << false
+                                      << QStringLiteral("LoginPage") << true << 0;
+        QTest::newRow("no stored token, free") << QStringLiteral("ana") << QStringLiteral("-") << QString() << QVariant(true) << false
+                                               << QStringLiteral("GameSelect") << false << 0;
+        QTest::newRow("no connection") << QStringLiteral("ana") << QStringLiteral("t1") << QStringLiteral("t1") << QVariant(true) << true
+                                       << QStringLiteral("LoginPage") << false << 1;
+        QTest::newRow("no document") << QStringLiteral("bob") << QStringLiteral("t1") << QStringLiteral("t1") << QVariant(true) << false
+                                     << QStringLiteral("LoginPage") << false << 1;
+        QTest::newRow("status malformed") << QStringLiteral("ana") << QStringLiteral("t1") << QStringLiteral("t1")
+                                          << QVariant(QStringLiteral("true")) << false << QStringLiteral("LoginPage") << false << 1;
     }
     void splashDecisions()
     {
@@ -385,7 +397,8 @@ private slots:
         QFETCH(int, logLines);
         SessionRig rig;
         rig.update({{QStringLiteral("loginSession"), documentToken},
-                    {QStringLiteral("status"), status.typeId() == QMetaType::Bool ? store::Value(status.toBool()) : store::Value(status.toString())}});
+                    {QStringLiteral("status"),
+                     status.typeId() == QMetaType::Bool ? store::Value(status.toBool()) : store::Value(status.toString())}});
         if (!storedName.isEmpty())
             rig.fakes.preferences.write(prefs::usernameKey, storedName);
         if (storedToken != QLatin1String("-"))
@@ -413,7 +426,8 @@ private slots:
         QTest::addColumn<QStringList>("games");
         QTest::addColumn<int>("place");
         QTest::addColumn<QStringList>("timeline");
-        const QStringList all{QStringLiteral("Sorat"), QStringLiteral("Green Mavelo"), QStringLiteral("Golden Tovrin"), QStringLiteral("Roulette")};
+        const QStringList all{QStringLiteral("Sorat"), QStringLiteral("Green Mavelo"), QStringLiteral("Golden Tovrin"),
+                              QStringLiteral("Roulette")};
         QTest::newRow("Sorat") << all << 1 << QStringList{QStringLiteral("-> SoratGame"), QStringLiteral("Sorat")};
         QTest::newRow("green") << all << 2 << QStringList{QStringLiteral("-> MainPage"), QStringLiteral("green")};
         QTest::newRow("golden") << all << 3 << QStringList{QStringLiteral("-> GoldenGame"), QStringLiteral("golden")};

@@ -45,13 +45,16 @@ private slots:
         await(login.signIn(QStringLiteral("mira"), QStringLiteral("pa55")));
         QCOMPARE(rig.moves, QStringList{QStringLiteral("GameSelect")});
 
-        const QJsonObject doc = QJsonDocument::fromJson(
-            runPeer(emulator.host(), {QStringLiteral("read"), project, QStringLiteral("allPlayer/mira")}, {}, &error)).object();
+        const QJsonObject doc =
+            QJsonDocument::fromJson(
+                runPeer(emulator.host(), {QStringLiteral("read"), project, QStringLiteral("allPlayer/mira")}, {}, &error))
+                .object();
         QVERIFY2(error.isEmpty(), qPrintable(error));
         const QString token = doc.value(QStringLiteral("loginSession")).toObject().value(QStringLiteral("stringValue")).toString();
         QCOMPARE(token.size(), 36);
         QCOMPARE(rig.pref(prefs::loginSessionKey), std::optional<QString>(token));
-        QCOMPARE(doc.value(QStringLiteral("platForm")).toObject().value(QStringLiteral("stringValue")).toString(), QStringLiteral("desktop"));
+        QCOMPARE(doc.value(QStringLiteral("platForm")).toObject().value(QStringLiteral("stringValue")).toString(),
+                 QStringLiteral("desktop"));
         QCOMPARE(doc.value(QStringLiteral("password")).toObject().value(QStringLiteral("stringValue")).toString(), QStringLiteral("pa55"));
     }
 };

@@ -18,7 +18,6 @@ using namespace lakvora;
 using namespace lakvora::test;
 using namespace std::chrono_literals;
 
-
 class SessionViews : public QObject {
     Q_OBJECT
 

@@ -44,7 +44,8 @@ inline store::Fields playerFields()
         {QStringLiteral("password"), QStringLiteral("secret")},
         {QStringLiteral("status"), true},
         {QStringLiteral("loginSession"), QStringLiteral("")},
-        {QStringLiteral("gameNames"), store::Array{QStringLiteral("Sorat"), QStringLiteral("Green Mavelo"), QStringLiteral("Golden Tovrin"), QStringLiteral("Roulette")}},
+        {QStringLiteral("gameNames"), store::Array{QStringLiteral("Sorat"), QStringLiteral("Green Mavelo"), QStringLiteral("Golden Tovrin"),
+                                                   QStringLiteral("Roulette")}},
         {QStringLiteral("soundStart"), 10},
         {QStringLiteral("soundEnd"), 5},
         {QStringLiteral("wheel_number"), 3},
@@ -60,7 +61,8 @@ inline store::Fields playerFields()
 inline std::vector<store::Fields> publishedRecords(store::DocumentStore &store, const store::DocumentRef &player)
 {
     std::vector<store::Fields> records;
-    for (const store::DocumentSnapshot &record : await(store.list(player.collection(QStringLiteral("wheelNumber")), QStringLiteral("createdDate"), 10000)))
+    for (const store::DocumentSnapshot &record :
+         await(store.list(player.collection(QStringLiteral("wheelNumber")), QStringLiteral("createdDate"), 10000)))
         records.insert(records.begin(), record.fields());
     return records;
 }
@@ -79,7 +81,9 @@ inline QString publicationProblem(store::DocumentStore &store, const store::Docu
         history.push_back(n);
         if (integers(records[i].at(QStringLiteral("lasttendata"))) != history)
             return QStringLiteral("record %1 (%2) does not build on the one before: %3")
-                .arg(i).arg(n).arg(records[i].at(QStringLiteral("lasttendata")).debugText());
+                .arg(i)
+                .arg(n)
+                .arg(records[i].at(QStringLiteral("lasttendata")).debugText());
     }
     const store::DocumentSnapshot doc = await(store.get(player));
     if (integers(*doc.field(rules.historyField)) != history)
@@ -191,9 +195,11 @@ inline std::vector<store::Fields> resultRecords(Rig &rig)
     sqlite3 *db = nullptr;
     sqlite3_open_v2(qPrintable(rig.fakes.dir.filePath(QStringLiteral("store.sqlite3"))), &db, SQLITE_OPEN_READONLY, nullptr);
     sqlite3_stmt *select = nullptr;
-    sqlite3_prepare_v2(db, "SELECT fields FROM documents WHERE collection = 'allPlayer/ana/wheelNumber' ORDER BY created_ms, rowid", -1, &select, nullptr);
+    sqlite3_prepare_v2(db, "SELECT fields FROM documents WHERE collection = 'allPlayer/ana/wheelNumber' ORDER BY created_ms, rowid", -1,
+                       &select, nullptr);
     if (!select) // WITHOUT ROWID table
-        sqlite3_prepare_v2(db, "SELECT fields FROM documents WHERE collection = 'allPlayer/ana/wheelNumber' ORDER BY created_ms", -1, &select, nullptr);
+        sqlite3_prepare_v2(db, "SELECT fields FROM documents WHERE collection = 'allPlayer/ana/wheelNumber' ORDER BY created_ms", -1,
+                           &select, nullptr);
     while (sqlite3_step(select) == SQLITE_ROW) {
         const QByteArray json(static_cast<const char *>(sqlite3_column_blob(select, 0)), sqlite3_column_bytes(select, 0));
         records.push_back(store::local::decodeFields(json));

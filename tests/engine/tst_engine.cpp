@@ -355,10 +355,13 @@ private slots:
         QTest::addColumn<QString>("game");
         QTest::addColumn<store::Value>("history");
         QTest::addColumn<QString>("line");
-        QTest::newRow("empty, green") << QStringLiteral("green") << store::Value(store::Array{})
-                                      << QStringLiteral("Error updating wheel number: field \"last_ten_data\" in allPlayer/ana is an empty list, so no result can be published");
+        QTest::newRow("empty, green")
+            << QStringLiteral("green") << store::Value(store::Array{})
+            << QStringLiteral(
+                   "Error updating wheel number: field \"last_ten_data\" in allPlayer/ana is an empty list, so no result can be published");
         QTest::newRow("empty, Sorat") << QStringLiteral("Sorat") << store::Value(store::Array{})
-                                      << QStringLiteral("Error updating wheel number: field \"last_ten_data12\" in allPlayer/ana is an empty list, so no result can be published");
+                                      << QStringLiteral("Error updating wheel number: field \"last_ten_data12\" in allPlayer/ana is an "
+                                                        "empty list, so no result can be published");
         QTest::newRow("text, golden") << QStringLiteral("golden") << store::Value(QStringLiteral("none"))
                                       << QStringLiteral("Field \"last_ten_data\" in allPlayer/ana is not a list of integers: \"none\"");
         QTest::newRow("missing, roulette") << QStringLiteral("roulette") << store::Value()
@@ -440,9 +443,8 @@ private slots:
         QFETCH(bool, repairs);
         Rig rig(game);
         const engine::GameRules &rules = rig.game->rules();
-        const std::vector<qint64> stored = rules.historyField == QLatin1String("last_five_data")
-            ? toVector({1, 2, 3, 4, 5})
-            : toVector({1, 2, 3, 4, 5, 6, 7, 8, 9, 5});
+        const std::vector<qint64> stored =
+            rules.historyField == QLatin1String("last_five_data") ? toVector({1, 2, 3, 4, 5}) : toVector({1, 2, 3, 4, 5, 6, 7, 8, 9, 5});
         rig.updatePlayer({{rules.historyField, store::integerArray(stored)}, {rules.resultField, written}});
         rig.open();
         rig.runTo(51);
@@ -467,8 +469,8 @@ private slots:
         rig.updatePlayer({{QStringLiteral("wheel_roullet"), 17}});
         rig.run(3); // read back 17 at 3
         QCOMPARE(rig.game->wheelResult(), 17);
-        rig.updatePlayer({{QStringLiteral("last_five_data"), store::integerArray({10, 20, 30, 0, 36})},
-                          {QStringLiteral("wheel_roullet"), 17}});
+        rig.updatePlayer(
+            {{QStringLiteral("last_five_data"), store::integerArray({10, 20, 30, 0, 36})}, {QStringLiteral("wheel_roullet"), 17}});
         rig.runTo(54);
         auto *roulette = qobject_cast<RoulletProvider *>(rig.game.get());
         QCOMPARE(rig.game->recentResults(), (QList<int>{10, 20, 30, 0, 17}));
@@ -537,12 +539,16 @@ private slots:
         QTest::addColumn<QString>("game");
         QTest::addColumn<QStringList>("cues");
         QTest::newRow("green") << QStringLiteral("green")
-                               << QStringList{QStringLiteral("green_game/mp3/timer.mp3"), QStringLiteral("green_game/mp3/wheel.mp3"), QStringLiteral("green_game/mp3/wina.mp3")};
+                               << QStringList{QStringLiteral("green_game/mp3/timer.mp3"), QStringLiteral("green_game/mp3/wheel.mp3"),
+                                              QStringLiteral("green_game/mp3/wina.mp3")};
         QTest::newRow("golden") << QStringLiteral("golden")
-                                << QStringList{QStringLiteral("golden_game/mp3/timer.mp3"), QStringLiteral("golden_game/mp3/wheelStart.wav"), QStringLiteral("golden_game/mp3/win.WAV")};
-        QTest::newRow("roulette") << QStringLiteral("roulette") << QStringList{QStringLiteral("green_game/mp3/timer.mp3"), QStringLiteral("roullet/rive/rollet_audio.mp3")};
+                                << QStringList{QStringLiteral("golden_game/mp3/timer.mp3"),
+                                               QStringLiteral("golden_game/mp3/wheelStart.wav"), QStringLiteral("golden_game/mp3/win.WAV")};
+        QTest::newRow("roulette") << QStringLiteral(
+            "roulette") << QStringList{QStringLiteral("green_game/mp3/timer.mp3"), QStringLiteral("roullet/rive/rollet_audio.mp3")};
         QTest::newRow("Sorat") << QStringLiteral("Sorat")
-                               << QStringList{QStringLiteral("sorat_game/mp3/nomore.mp3"), QStringLiteral("sorat_game/mp3/sorat.mp3"), QStringLiteral("sorat_game/mp3/win.mp3")};
+                               << QStringList{QStringLiteral("sorat_game/mp3/nomore.mp3"), QStringLiteral("sorat_game/mp3/sorat.mp3"),
+                                              QStringLiteral("sorat_game/mp3/win.mp3")};
     }
     void cuePaths()
     {
@@ -742,7 +748,8 @@ private slots:
         QCOMPARE(changed.count(), lastNumbersComplete ? 1 : 0);
         // Three reads in one round name the field once.
         QCOMPARE(rig.fakes.console.lines.size(), 1);
-        QVERIFY2(rig.fakes.console.lines.constFirst().contains(QLatin1Char('"') + field + QLatin1Char('"')), qPrintable(rig.fakes.console.lines.constFirst()));
+        QVERIFY2(rig.fakes.console.lines.constFirst().contains(QLatin1Char('"') + field + QLatin1Char('"')),
+                 qPrintable(rig.fakes.console.lines.constFirst()));
         QVERIFY(!rig.fakes.exit.status);
         QVERIFY(rig.game->accountActive());
     }

@@ -24,7 +24,8 @@ QString typeOf(const QJsonObject &fields, const QString &name)
 
 bool allIntegers(const QJsonObject &fields, const QString &name, int length)
 {
-    const QJsonArray values = fields.value(name).toObject().value(QStringLiteral("arrayValue")).toObject().value(QStringLiteral("values")).toArray();
+    const QJsonArray values =
+        fields.value(name).toObject().value(QStringLiteral("arrayValue")).toObject().value(QStringLiteral("values")).toArray();
     if (values.size() != length)
         return false;
     for (const QJsonValue &value : values) {
@@ -73,7 +74,8 @@ struct EmulatorPlayer {
     QJsonArray peerRecords()
     {
         QString failure;
-        const QByteArray json = runPeer(emulator.host(), {QStringLiteral("list"), project, QStringLiteral("allPlayer/ana/wheelNumber")}, {}, &failure);
+        const QByteArray json =
+            runPeer(emulator.host(), {QStringLiteral("list"), project, QStringLiteral("allPlayer/ana/wheelNumber")}, {}, &failure);
         if (!failure.isEmpty())
             qWarning().noquote() << failure;
         return QJsonDocument::fromJson(json).array();
@@ -108,7 +110,8 @@ private slots:
         const int drawn = game.previousDraw();
         QCOMPARE(setup.tickTo(game, 4), 4);
         QTRY_VERIFY_WITH_TIMEOUT(
-            *await(setup.firestore->get(playerCollection().doc(QStringLiteral("ana")))).field(QStringLiteral("wheel_number"))->toInteger() == drawn,
+            *await(setup.firestore->get(playerCollection().doc(QStringLiteral("ana")))).field(QStringLiteral("wheel_number"))->toInteger()
+                == drawn,
             10000);
         QCOMPARE(setup.tickTo(game, 0), 0);
         QTRY_COMPARE_WITH_TIMEOUT(game.wheelResult(), drawn, 10000);
@@ -124,7 +127,8 @@ private slots:
         };
         const QJsonObject player = read(QStringLiteral("allPlayer/ana"));
         QCOMPARE(typeOf(player, QStringLiteral("wheel_number")), QStringLiteral("integerValue"));
-        QCOMPARE(player.value(QStringLiteral("wheel_number")).toObject().value(QStringLiteral("integerValue")).toString(), QString::number(drawn));
+        QCOMPARE(player.value(QStringLiteral("wheel_number")).toObject().value(QStringLiteral("integerValue")).toString(),
+                 QString::number(drawn));
         QVERIFY(allIntegers(player, QStringLiteral("last_ten_data"), 10));
         QCOMPARE(typeOf(player, QStringLiteral("status")), QStringLiteral("booleanValue"));
 
@@ -176,8 +180,9 @@ private slots:
         QTest::qWait(1000);
         game.dispose();
 
-        const QString problem = publicationProblem(firestore, playerCollection().doc(QStringLiteral("ana")), game.rules(),
-                                                   playerFields().at(QStringLiteral("last_ten_data")).toIntegerList().value(), QStringLiteral("2026-12-17"));
+        const QString problem =
+            publicationProblem(firestore, playerCollection().doc(QStringLiteral("ana")), game.rules(),
+                               playerFields().at(QStringLiteral("last_ten_data")).toIntegerList().value(), QStringLiteral("2026-12-17"));
         QVERIFY2(problem.isEmpty(), qPrintable(problem));
         // The hung round landed late or not at all; the next one landed.
         const std::vector<store::Fields> records = publishedRecords(firestore, playerCollection().doc(QStringLiteral("ana")));

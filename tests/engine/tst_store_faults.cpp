@@ -40,7 +40,11 @@ const Scenario scenarios[] = {
     {"read at 54 stalls 12 s", StoreCall::Fetch, 54, {Kind::Stall, Code::Unavailable, 12s}, 0s, {}},
     {"read at 54 stalls past the draw", StoreCall::Fetch, 54, {Kind::Stall, Code::Unavailable, 60s}, 0s, {}},
     {"draw at 51 fails", StoreCall::Commit, 51, {Kind::Fail, Code::Unavailable}, 0s, {unavailableWrite}},
-    {"draw at 51 refused", StoreCall::Commit, 51, {Kind::Fail, Code::PermissionDenied}, 0s,
+    {"draw at 51 refused",
+     StoreCall::Commit,
+     51,
+     {Kind::Fail, Code::PermissionDenied},
+     0s,
      {QStringLiteral("Error updating wheel number: writing %1: permission denied")}},
     {"draw at 51 stalls 12 s", StoreCall::Commit, 51, {Kind::Stall, Code::Unavailable, 12s}, 0s, {}},
     {"draw at 51 applied, answer lost", StoreCall::Commit, 51, {Kind::Late, Code::DeadlineExceeded, 0s}, 0s, {lateWrite}},
@@ -51,7 +55,11 @@ const Scenario scenarios[] = {
     // From 4 s after a restart: the read at 54 and the draw, retried until the store is back.
     {"store down 12 s around the draw", StoreCall::Fetch, 0, {Kind::Fail, Code::Unavailable}, 12s, {unavailableRead, unavailableWrite}},
     // The same, then the read-back at 3, both reads at 54 around the restart and the next draw.
-    {"store down 90 s", StoreCall::Fetch, 0, {Kind::Fail, Code::Unavailable}, 90s,
+    {"store down 90 s",
+     StoreCall::Fetch,
+     0,
+     {Kind::Fail, Code::Unavailable},
+     90s,
      {unavailableRead, unavailableWrite, unavailableRead, unavailableRead, unavailableRead, unavailableWrite}},
     {"store hangs 90 s", StoreCall::Fetch, 0, {Kind::Stall, Code::Unavailable, 90s}, 90s, {}},
 };
@@ -200,11 +208,13 @@ private slots:
             }
             QVERIFY(child.waitForFinished());
             if (run % 2 == 0)
-                QVERIFY2(child.exitStatus() == QProcess::CrashExit, qPrintable(QStringLiteral("run %1 ended by itself with %2").arg(run).arg(child.exitCode())));
+                QVERIFY2(child.exitStatus() == QProcess::CrashExit,
+                         qPrintable(QStringLiteral("run %1 ended by itself with %2").arg(run).arg(child.exitCode())));
 
             store::DocumentStore store(store::LocalBackend::open(path));
-            const QString problem = publicationProblem(store, playerCollection().doc(QStringLiteral("ana")), gameKind(QStringLiteral("green")).make(Fakes().services())->rules(),
-                                                       *playerFields().at(QStringLiteral("last_ten_data")).toIntegerList(), QStringLiteral("2026-12-17"));
+            const QString problem = publicationProblem(
+                store, playerCollection().doc(QStringLiteral("ana")), gameKind(QStringLiteral("green")).make(Fakes().services())->rules(),
+                *playerFields().at(QStringLiteral("last_ten_data")).toIntegerList(), QStringLiteral("2026-12-17"));
             QVERIFY2(problem.isEmpty(), qPrintable(QStringLiteral("after kill %1: ").arg(run) + problem));
         }
         store::DocumentStore store(store::LocalBackend::open(path));

@@ -90,10 +90,10 @@ AnimationView *showView(QQuickView &window, const QString &viewQml)
 {
     test::prepareQml(*window.engine());
     window.resize(400, 400);
-    window.setSource(QUrl(QStringLiteral("data:text/plain,") +
-                          QString::fromLatin1(QUrl::toPercentEncoding(
-                              QStringLiteral("import QtQuick\nimport Lakvora\nRectangle { color: \"black\"; width: 400; height: 400\n") +
-                              viewQml + QStringLiteral(" }")))));
+    window.setSource(QUrl(QStringLiteral("data:text/plain,")
+                          + QString::fromLatin1(QUrl::toPercentEncoding(
+                              QStringLiteral("import QtQuick\nimport Lakvora\nRectangle { color: \"black\"; width: 400; height: 400\n")
+                              + viewQml + QStringLiteral(" }")))));
     if (window.status() != QQuickView::Ready) {
         qWarning().noquote() << window.errors().value(0).toString();
         return nullptr;
@@ -117,7 +117,8 @@ AnimationView *showDocument(QQuickView &window, const QTemporaryDir &root, const
         return nullptr;
     file.close();
     AnimationView::setAssetRoot(root.path());
-    AnimationView *view = showView(window, QStringLiteral("AnimationView { objectName: \"view\"; anchors.fill: parent; source: \"assets/shown.riv\" }"));
+    AnimationView *view =
+        showView(window, QStringLiteral("AnimationView { objectName: \"view\"; anchors.fill: parent; source: \"assets/shown.riv\" }"));
     AnimationView::setAssetRoot(pack);
     return view;
 }
@@ -136,17 +137,29 @@ private slots:
         QTest::addColumn<QString>("reason");
         const QByteArray good = valid;
         QTest::newRow("not JSON") << QByteArray("{\"format\": ") << QStringLiteral("not JSON");
-        QTest::newRow("unknown field") << QByteArray(good).replace("\"width\": 100,", "\"width\": 100, \"script\": \"x\",") << QStringLiteral("unknown field \"script\"");
-        QTest::newRow("unknown layer field") << QByteArray(good).replace("\"color\": \"#ff0000\"", "\"color\": \"#ff0000\", \"url\": \"http://x\"") << QStringLiteral("unknown field \"url\"");
+        QTest::newRow("unknown field") << QByteArray(good).replace("\"width\": 100,", "\"width\": 100, \"script\": \"x\",")
+                                       << QStringLiteral("unknown field \"script\"");
+        QTest::newRow("unknown layer field") << QByteArray(good).replace("\"color\": \"#ff0000\"",
+                                                                         "\"color\": \"#ff0000\", \"url\": \"http://x\"")
+                                             << QStringLiteral("unknown field \"url\"");
         QTest::newRow("wrong version") << QByteArray(good).replace("\"version\": 1", "\"version\": 2") << QStringLiteral("version 2");
-        QTest::newRow("missing image") << QByteArray(good).replace(q("'type': 'shape', 'shape': 'ellipse'"), q("'type': 'image', 'image': 'assets/none.png'"))
-                                                .replace(q(", 'color': '#ff0000'"), "") << QStringLiteral("missing image assets/none.png");
-        QTest::newRow("image outside the assets") << QByteArray(good).replace(q("'type': 'shape', 'shape': 'ellipse'"), q("'type': 'image', 'image': '/etc/passwd'"))
-                                                .replace(q(", 'color': '#ff0000'"), "") << QStringLiteral("must be a path under assets/");
-        QTest::newRow("pivot not a number") << QByteArray(good).replace("\"color\": \"#ff0000\"", "\"color\": \"#ff0000\", \"pivotX\": \"middle\"")
+        QTest::newRow("missing image") << QByteArray(good)
+                                              .replace(q("'type': 'shape', 'shape': 'ellipse'"),
+                                                       q("'type': 'image', 'image': 'assets/none.png'"))
+                                              .replace(q(", 'color': '#ff0000'"), "")
+                                       << QStringLiteral("missing image assets/none.png");
+        QTest::newRow("image outside the assets")
+            << QByteArray(good)
+                   .replace(q("'type': 'shape', 'shape': 'ellipse'"), q("'type': 'image', 'image': '/etc/passwd'"))
+                   .replace(q(", 'color': '#ff0000'"), "")
+            << QStringLiteral("must be a path under assets/");
+        QTest::newRow("pivot not a number") << QByteArray(good).replace("\"color\": \"#ff0000\"",
+                                                                        "\"color\": \"#ff0000\", \"pivotX\": \"middle\"")
                                             << QStringLiteral("pivotX: must be a number");
-        QTest::newRow("unknown input") << QByteArray(good).replace("\"input\": \"go\"", "\"input\": \"stop\"") << QStringLiteral("no input named \"stop\"");
-        QTest::newRow("unknown easing") << QByteArray(good).replace("\"duration\": 1}", "\"duration\": 1, \"easing\": \"wobbly\"}") << QStringLiteral("unknown easing");
+        QTest::newRow("unknown input") << QByteArray(good).replace("\"input\": \"go\"", "\"input\": \"stop\"")
+                                       << QStringLiteral("no input named \"stop\"");
+        QTest::newRow("unknown easing") << QByteArray(good).replace("\"duration\": 1}", "\"duration\": 1, \"easing\": \"wobbly\"}")
+                                        << QStringLiteral("unknown easing");
         QTest::newRow("no such file") << QByteArray() << QStringLiteral("cannot read");
     }
     void malformedDocumentsShowNothing()
@@ -164,8 +177,10 @@ private slots:
         AnimationView view;
         QSignalSpy loaded(&view, &AnimationView::loaded);
         QSignalSpy failed(&view, &AnimationView::failed);
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Animation %1 not shown: .*%2")
-                                                                  .arg(QRegularExpression::escape(path), QRegularExpression::escape(reason))));
+        QTest::ignoreMessage(
+            QtWarningMsg,
+            QRegularExpression(
+                QStringLiteral("^Animation %1 not shown: .*%2").arg(QRegularExpression::escape(path), QRegularExpression::escape(reason))));
         view.setSource(path);
         QTRY_COMPARE(failed.count(), 1);
         QVERIFY(!view.ready());
@@ -218,18 +233,25 @@ private slots:
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("machine");
         QTest::addColumn<QStringList>("inputs");
-        QTest::newRow("green wheel") << QStringLiteral("assets/green_game/rive/08-01main.riv") << QStringLiteral("State Machine 1") << QStringList{QStringLiteral("num")};
-        QTest::newRow("green slider") << QStringLiteral("assets/green_game/rive/middle_slider.riv") << QStringLiteral("slider") << QStringList{QStringLiteral("slide")};
-        QTest::newRow("golden wheel") << QStringLiteral("assets/golden_game/rive/wheel.riv") << QStringLiteral("wheel") << QStringList{QStringLiteral("wheeln")};
-        QTest::newRow("golden centre") << QStringLiteral("assets/golden_game/rive/wheel_midel.riv") << QStringLiteral("State Machine 1") << QStringList{QStringLiteral("Number ")};
+        QTest::newRow("green wheel") << QStringLiteral("assets/green_game/rive/08-01main.riv") << QStringLiteral("State Machine 1")
+                                     << QStringList{QStringLiteral("num")};
+        QTest::newRow("green slider") << QStringLiteral("assets/green_game/rive/middle_slider.riv") << QStringLiteral("slider")
+                                      << QStringList{QStringLiteral("slide")};
+        QTest::newRow("golden wheel") << QStringLiteral("assets/golden_game/rive/wheel.riv") << QStringLiteral("wheel")
+                                      << QStringList{QStringLiteral("wheeln")};
+        QTest::newRow("golden centre") << QStringLiteral("assets/golden_game/rive/wheel_midel.riv") << QStringLiteral("State Machine 1")
+                                       << QStringList{QStringLiteral("Number ")};
         QTest::newRow("roulette wheel") << QStringLiteral("assets/roullet/rive/roullete_wheel.riv") << QStringLiteral("State Machine 1")
                                         << QStringList{QStringLiteral("number"), QStringLiteral("angel")};
-        QTest::newRow("Sorat wheel") << QStringLiteral("assets/sorat_game/rive/sorate.riv") << QStringLiteral("State Machine 1") << QStringList{QStringLiteral("Input")};
-        for (const char *path : {"assets/auth/logo_animation.riv", "assets/green_game/rive/name.riv", "assets/golden_game/rive/casino_arrow.riv",
-                                 "assets/golden_game/rive/tovrin.riv", "assets/golden_game/rive/board.riv"})
+        QTest::newRow("Sorat wheel") << QStringLiteral("assets/sorat_game/rive/sorate.riv") << QStringLiteral("State Machine 1")
+                                     << QStringList{QStringLiteral("Input")};
+        for (const char *path :
+             {"assets/auth/logo_animation.riv", "assets/green_game/rive/name.riv", "assets/golden_game/rive/casino_arrow.riv",
+              "assets/golden_game/rive/tovrin.riv", "assets/golden_game/rive/board.riv"})
             QTest::newRow(path) << QString::fromLatin1(path) << QString() << QStringList{};
         for (int n = 0; n <= 9; ++n)
-            QTest::newRow(qPrintable(QStringLiteral("num_%1").arg(n))) << QStringLiteral("assets/golden_game/rive/num_%1.riv").arg(n) << QString() << QStringList{};
+            QTest::newRow(qPrintable(QStringLiteral("num_%1").arg(n)))
+                << QStringLiteral("assets/golden_game/rive/num_%1.riv").arg(n) << QString() << QStringList{};
     }
     void everyAnimationOfThePackLoads()
     {
@@ -267,9 +289,12 @@ private slots:
         QFETCH(int, low);
         QFETCH(int, high);
         const Document d = load(path);
-        const int machine = int(std::find_if(d.stateMachines.begin(), d.stateMachines.end(), [&](const StateMachine &m) {
-                                    return std::any_of(m.inputs.begin(), m.inputs.end(), [&](const Input &i) { return i.name == input; });
-                                }) - d.stateMachines.begin());
+        const int machine =
+            int(std::find_if(d.stateMachines.begin(), d.stateMachines.end(),
+                             [&](const StateMachine &m) {
+                                 return std::any_of(m.inputs.begin(), m.inputs.end(), [&](const Input &i) { return i.name == input; });
+                             })
+                - d.stateMachines.begin());
         const int wheel = layerIndex(d, QStringLiteral("wheel"));
         Runtime runtime(d);
         runtime.attach(machine, 0);
@@ -343,10 +368,11 @@ private slots:
     {
         AnimationView::setAssetRoot(pack);
         QQuickView window;
-        AnimationView *view = showView(window, QStringLiteral(
-            "AnimationView { objectName: \"view\"; anchors.fill: parent; source: \"assets/green_game/rive/08-01main.riv\"\n"
-            "  onLoaded: (animation) => { const c = animation.createController(\"State Machine 1\"); animation.attach(c);"
-            " c.findInput(\"num\").value = 7 } }"));
+        AnimationView *view = showView(
+            window,
+            QStringLiteral("AnimationView { objectName: \"view\"; anchors.fill: parent; source: \"assets/green_game/rive/08-01main.riv\"\n"
+                           "  onLoaded: (animation) => { const c = animation.createController(\"State Machine 1\"); animation.attach(c);"
+                           " c.findInput(\"num\").value = 7 } }"));
         QVERIFY(view);
         QTRY_VERIFY(window.grabWindow().pixelColor(200, 200) != QColor(Qt::black));
         // The wheel's green shows where the artboard lies.
@@ -374,10 +400,12 @@ private slots:
     {
         AnimationView::setAssetRoot(pack);
         QQuickView window;
-        AnimationView *view = showView(window, QStringLiteral(
-            "AnimationView { objectName: \"view\"; x: 200; y: 200; width: 200; height: 200; source: \"assets/green_game/rive/08-01main.riv\"\n"
-            "  onLoaded: (animation) => { const c = animation.createController(\"State Machine 1\"); animation.attach(c);"
-            " c.findInput(\"num\").value = 7 } }"));
+        AnimationView *view = showView(
+            window,
+            QStringLiteral("AnimationView { objectName: \"view\"; x: 200; y: 200; width: 200; height: 200; source: "
+                           "\"assets/green_game/rive/08-01main.riv\"\n"
+                           "  onLoaded: (animation) => { const c = animation.createController(\"State Machine 1\"); animation.attach(c);"
+                           " c.findInput(\"num\").value = 7 } }"));
         QVERIFY(view);
         QVERIFY(view->running());
         QTest::qWait(200); // frames of the turn
@@ -410,9 +438,11 @@ private slots:
         QFETCH(QPoint, centre);
         QTemporaryDir root;
         QQuickView window;
-        AnimationView *view = showDocument(window, root, q("{'format': 'lakvora-animation', 'version': 1, 'width': 100, 'height': 100,\n"
-                                                           " 'layers': [{'name': 'dot', 'type': 'shape', 'shape': 'ellipse', 'x': 50, 'y': 20,"
-                                                           " 'width': 10, 'height': 10, 'color': '#ff0000', ") + transform + "}]}");
+        AnimationView *view = showDocument(window, root,
+                                           q("{'format': 'lakvora-animation', 'version': 1, 'width': 100, 'height': 100,\n"
+                                             " 'layers': [{'name': 'dot', 'type': 'shape', 'shape': 'ellipse', 'x': 50, 'y': 20,"
+                                             " 'width': 10, 'height': 10, 'color': '#ff0000', ")
+                                               + transform + "}]}");
         QVERIFY(view);
         QTRY_VERIFY(window.grabWindow().pixelColor(centre) == QColor(Qt::red));
         // Drawn there only: the red pixels lie around that point.
@@ -437,9 +467,10 @@ private slots:
                 stripes.setPixel(x, y, (x / 4) % 2 ? qRgb(255, 0, 0) : qRgb(0, 0, 255));
         QVERIFY(stripes.save(root.filePath(QStringLiteral("assets/stripes.png"))));
         QQuickView window;
-        AnimationView *view = showDocument(window, root, q("{'format': 'lakvora-animation', 'version': 1, 'width': 100, 'height': 100,\n"
-                                                           " 'layers': [{'name': 'stripes', 'type': 'image', 'image': 'assets/stripes.png',"
-                                                           " 'x': 50, 'y': 50, 'width': 60, 'height': 60, 'rotation': 30}]}"));
+        AnimationView *view = showDocument(window, root,
+                                           q("{'format': 'lakvora-animation', 'version': 1, 'width': 100, 'height': 100,\n"
+                                             " 'layers': [{'name': 'stripes', 'type': 'image', 'image': 'assets/stripes.png',"
+                                             " 'x': 50, 'y': 50, 'width': 60, 'height': 60, 'rotation': 30}]}"));
         QVERIFY(view);
         QTRY_VERIFY(window.grabWindow().pixelColor(200, 200) != QColor(Qt::black));
         const QImage shot = window.grabWindow();
@@ -461,9 +492,10 @@ private slots:
         QQuickView window;
         test::prepareQml(*window.engine());
         window.resize(300, 300);
-        window.setSource(QUrl(QStringLiteral("data:text/plain,") +
-                              QString::fromLatin1(QUrl::toPercentEncoding(QStringLiteral(
-                                  "import QtQuick\nimport Lakvora\nAnimationView { width: 300; height: 300; source: \"assets/auth/logo_animation.riv\" }")))));
+        window.setSource(QUrl(
+            QStringLiteral("data:text/plain,")
+            + QString::fromLatin1(QUrl::toPercentEncoding(QStringLiteral("import QtQuick\nimport Lakvora\nAnimationView { width: 300; "
+                                                                         "height: 300; source: \"assets/auth/logo_animation.riv\" }")))));
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         auto *view = qobject_cast<AnimationView *>(window.rootObject());

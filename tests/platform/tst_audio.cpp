@@ -48,8 +48,8 @@ private slots:
         writeWav(m_root.filePath(QStringLiteral("assets/cues/tone.wav")), 2.0);
         QCOMPARE(QProcess::execute(QStringLiteral("gst-launch-1.0"),
                                    {QStringLiteral("-q"), QStringLiteral("audiotestsrc"), QStringLiteral("num-buffers=80"),
-                                    QStringLiteral("!"), QStringLiteral("audioconvert"), QStringLiteral("!"),
-                                    QStringLiteral("lamemp3enc"), QStringLiteral("!"), QStringLiteral("filesink"),
+                                    QStringLiteral("!"), QStringLiteral("audioconvert"), QStringLiteral("!"), QStringLiteral("lamemp3enc"),
+                                    QStringLiteral("!"), QStringLiteral("filesink"),
                                     QStringLiteral("location=") + m_root.filePath(QStringLiteral("assets/cues/tone.mp3"))}),
                  0);
         QFile bad(m_root.filePath(QStringLiteral("assets/cues/broken.mp3")));

@@ -43,8 +43,10 @@ private slots:
         QTest::newRow("cut with its length") << QString(32767, QLatin1Char('a')) << 10
                                              << QStringLiteral("aaaaaaaaaa…[cut, 32767 characters in all]");
         QTest::newRow("exactly at the limit") << QStringLiteral("abcde") << 5 << QStringLiteral("abcde");
-        QTest::newRow("an escape is never cut in two") << QStringLiteral("abcd\n") << 5 << QStringLiteral("abcd…[cut, 5 characters in all]");
-        QTest::newRow("a surrogate pair is never cut in two") << QStringLiteral("abcd🎰") << 5 << QStringLiteral("abcd…[cut, 6 characters in all]");
+        QTest::newRow("an escape is never cut in two")
+            << QStringLiteral("abcd\n") << 5 << QStringLiteral("abcd…[cut, 5 characters in all]");
+        QTest::newRow("a surrogate pair is never cut in two")
+            << QStringLiteral("abcd🎰") << 5 << QStringLiteral("abcd…[cut, 6 characters in all]");
     }
     void outsideTextIsEscapedAndBounded()
     {

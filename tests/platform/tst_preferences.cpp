@@ -74,7 +74,9 @@ private slots:
         f.write(content);
         f.close();
 
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^The preferences file .*Lakvora\\.conf could not be read; it was moved to .*Lakvora\\.conf\\.unreadable-\\d{8}-\\d{6} and fresh preferences are used$")));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral(
+                                               "^The preferences file .*Lakvora\\.conf could not be read; it was moved to "
+                                               ".*Lakvora\\.conf\\.unreadable-\\d{8}-\\d{6} and fresh preferences are used$")));
         SettingsPreferences p(file);
         QVERIFY(p.write(usernameKey, QStringLiteral("ann")));
         QCOMPARE(SettingsPreferences(file).read(usernameKey), std::optional<QString>(QStringLiteral("ann")));

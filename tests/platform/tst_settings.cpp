@@ -30,20 +30,23 @@ private slots:
         QTest::addColumn<QString>("emulator");
         const QString none;
         QTest::newRow("nothing: embedded") << QStringList() << QStringList() << none << Kind::Local << none << none;
-        QTest::newRow("build default") << QStringList() << QStringList() << QStringLiteral("built") << Kind::Firestore << QStringLiteral("built") << none;
-        QTest::newRow("environment beats build") << QStringList() << QStringList{QStringLiteral("GOOGLE_CLOUD_PROJECT=env")} << QStringLiteral("built")
-                                                 << Kind::Firestore << QStringLiteral("env") << none;
-        QTest::newRow("option beats environment") << QStringList{QStringLiteral("--project"), QStringLiteral("opt")}
-                                                  << QStringList{QStringLiteral("GOOGLE_CLOUD_PROJECT=env")} << none << Kind::Firestore
-                                                  << QStringLiteral("opt") << none;
-        QTest::newRow("emulator from environment") << QStringList{QStringLiteral("--project=demo-x")}
-                                                   << QStringList{QStringLiteral("FIRESTORE_EMULATOR_HOST=127.0.0.1:8080")} << none << Kind::Firestore
-                                                   << QStringLiteral("demo-x") << QStringLiteral("127.0.0.1:8080");
-        QTest::newRow("emulator option beats environment") << QStringList{QStringLiteral("--project=demo-x"), QStringLiteral("--emulator-host=127.0.0.1:9")}
-                                                           << QStringList{QStringLiteral("FIRESTORE_EMULATOR_HOST=127.0.0.1:8080")} << none
-                                                           << Kind::Firestore << QStringLiteral("demo-x") << QStringLiteral("127.0.0.1:9");
-        QTest::newRow("local despite a project") << QStringList{QStringLiteral("--store=local")} << QStringList{QStringLiteral("GOOGLE_CLOUD_PROJECT=env")}
-                                                 << none << Kind::Local << QStringLiteral("env") << none;
+        QTest::newRow("build default") << QStringList() << QStringList() << QStringLiteral("built") << Kind::Firestore
+                                       << QStringLiteral("built") << none;
+        QTest::newRow("environment beats build") << QStringList() << QStringList{QStringLiteral("GOOGLE_CLOUD_PROJECT=env")}
+                                                 << QStringLiteral("built") << Kind::Firestore << QStringLiteral("env") << none;
+        QTest::newRow("option beats environment")
+            << QStringList{QStringLiteral("--project"), QStringLiteral("opt")} << QStringList{QStringLiteral("GOOGLE_CLOUD_PROJECT=env")}
+            << none << Kind::Firestore << QStringLiteral("opt") << none;
+        QTest::newRow("emulator from environment")
+            << QStringList{QStringLiteral("--project=demo-x")} << QStringList{QStringLiteral("FIRESTORE_EMULATOR_HOST=127.0.0.1:8080")}
+            << none << Kind::Firestore << QStringLiteral("demo-x") << QStringLiteral("127.0.0.1:8080");
+        QTest::newRow("emulator option beats environment")
+            << QStringList{QStringLiteral("--project=demo-x"), QStringLiteral("--emulator-host=127.0.0.1:9")}
+            << QStringList{QStringLiteral("FIRESTORE_EMULATOR_HOST=127.0.0.1:8080")} << none << Kind::Firestore << QStringLiteral("demo-x")
+            << QStringLiteral("127.0.0.1:9");
+        QTest::newRow("local despite a project")
+            << QStringList{QStringLiteral("--store=local")} << QStringList{QStringLiteral("GOOGLE_CLOUD_PROJECT=env")} << none
+            << Kind::Local << QStringLiteral("env") << none;
     }
 
     void storeChoice()
@@ -64,9 +67,9 @@ private slots:
     void otherOptions()
     {
         QTemporaryDir dir;
-        const SettingsParse parsed = parseSettings({QStringLiteral("lakvora"), QStringLiteral("--assets"), dir.path(), QStringLiteral("--screen=1"),
-                                                    QStringLiteral("--windowed"), QStringLiteral("--store-path=/tmp/s.sqlite3"),
-                                                    QStringLiteral("--store-deadline=2.5")},
+        const SettingsParse parsed = parseSettings({QStringLiteral("lakvora"), QStringLiteral("--assets"), dir.path(),
+                                                    QStringLiteral("--screen=1"), QStringLiteral("--windowed"),
+                                                    QStringLiteral("--store-path=/tmp/s.sqlite3"), QStringLiteral("--store-deadline=2.5")},
                                                    {}, {});
         QVERIFY(parsed.settings);
         QCOMPARE(parsed.settings->assetRoot, dir.path());
@@ -79,7 +82,8 @@ private slots:
         const SettingsParse gallery = parseSettings({QStringLiteral("lakvora"), QStringLiteral("--gallery=shots")}, {}, {});
         QCOMPARE(gallery.settings->galleryDir, QStringLiteral("shots"));
         QCOMPARE(gallery.settings->gallerySize, QSize(1920, 1080));
-        const SettingsParse sized = parseSettings({QStringLiteral("lakvora"), QStringLiteral("--gallery=shots"), QStringLiteral("--size=1280x800")}, {}, {});
+        const SettingsParse sized =
+            parseSettings({QStringLiteral("lakvora"), QStringLiteral("--gallery=shots"), QStringLiteral("--size=1280x800")}, {}, {});
         QCOMPARE(sized.settings->gallerySize, QSize(1280, 800));
     }
 
@@ -88,22 +92,31 @@ private slots:
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<QString>("message");
         QTest::newRow("unknown option") << QStringList{QStringLiteral("--fast")} << QStringLiteral("Unknown option 'fast'");
-        QTest::newRow("bad store") << QStringList{QStringLiteral("--store=cloud")} << QStringLiteral("--store must be firestore or local, not 'cloud'");
+        QTest::newRow("bad store") << QStringList{QStringLiteral("--store=cloud")}
+                                   << QStringLiteral("--store must be firestore or local, not 'cloud'");
         QTest::newRow("firestore without project") << QStringList{QStringLiteral("--store=firestore")} << QStringLiteral("needs a project");
-        QTest::newRow("negative screen") << QStringList{QStringLiteral("--screen=-1")} << QStringLiteral("--screen must be a monitor number");
-        QTest::newRow("screen not a number") << QStringList{QStringLiteral("--screen=left")} << QStringLiteral("--screen must be a monitor number");
+        QTest::newRow("negative screen") << QStringList{QStringLiteral("--screen=-1")}
+                                         << QStringLiteral("--screen must be a monitor number");
+        QTest::newRow("screen not a number") << QStringList{QStringLiteral("--screen=left")}
+                                             << QStringLiteral("--screen must be a monitor number");
         QTest::newRow("missing assets") << QStringList{QStringLiteral("--assets=/no/such/folder")} << QStringLiteral("no such folder");
         QTest::newRow("zero deadline") << QStringList{QStringLiteral("--store-deadline=0")} << QStringLiteral("--store-deadline must be");
         QTest::newRow("missing value") << QStringList{QStringLiteral("--project")} << QStringLiteral("Missing value after '--project'");
         QTest::newRow("stray argument") << QStringList{QStringLiteral("extra")} << QStringLiteral("unexpected argument 'extra'");
-        QTest::newRow("machine without preview") << QStringList{QStringLiteral("--state-machine=wheel")} << QStringLiteral("--state-machine needs --preview-animation");
-        QTest::newRow("set without machine") << QStringList{QStringLiteral("--preview-animation=a.riv"), QStringLiteral("--set=num=1")} << QStringLiteral("--set needs --state-machine");
-        QTest::newRow("set without number") << QStringList{QStringLiteral("--preview-animation=a.riv"), QStringLiteral("--state-machine=w"), QStringLiteral("--set=num")}
+        QTest::newRow("machine without preview")
+            << QStringList{QStringLiteral("--state-machine=wheel")} << QStringLiteral("--state-machine needs --preview-animation");
+        QTest::newRow("set without machine") << QStringList{QStringLiteral("--preview-animation=a.riv"), QStringLiteral("--set=num=1")}
+                                             << QStringLiteral("--set needs --state-machine");
+        QTest::newRow("set without number") << QStringList{QStringLiteral("--preview-animation=a.riv"), QStringLiteral("--state-machine=w"),
+                                                           QStringLiteral("--set=num")}
                                             << QStringLiteral("--set must be INPUT=NUMBER");
-        QTest::newRow("unknown renderer") << QStringList{QStringLiteral("--renderer=vulkan")} << QStringLiteral("--renderer must be auto, software or opengl, not 'vulkan'");
+        QTest::newRow("unknown renderer") << QStringList{QStringLiteral("--renderer=vulkan")}
+                                          << QStringLiteral("--renderer must be auto, software or opengl, not 'vulkan'");
         QTest::newRow("size without gallery") << QStringList{QStringLiteral("--size=800x600")} << QStringLiteral("--size needs --gallery");
-        QTest::newRow("size not WxH") << QStringList{QStringLiteral("--gallery=g"), QStringLiteral("--size=800")} << QStringLiteral("--size must be WIDTHxHEIGHT");
-        QTest::newRow("size too small") << QStringList{QStringLiteral("--gallery=g"), QStringLiteral("--size=99x600")} << QStringLiteral("--size must be WIDTHxHEIGHT");
+        QTest::newRow("size not WxH") << QStringList{QStringLiteral("--gallery=g"), QStringLiteral("--size=800")}
+                                      << QStringLiteral("--size must be WIDTHxHEIGHT");
+        QTest::newRow("size too small") << QStringList{QStringLiteral("--gallery=g"), QStringLiteral("--size=99x600")}
+                                        << QStringLiteral("--size must be WIDTHxHEIGHT");
     }
 
     void badInput()
@@ -129,14 +142,18 @@ private slots:
         QTest::newRow("neither") << QStringList() << none << none << 100 << false << none;
         QTest::newRow("option") << QStringList{QStringLiteral("--volume=40")} << none << none << 40 << false << none;
         QTest::newRow("preference") << QStringList() << QStringLiteral("25") << none << 25 << false << none;
-        QTest::newRow("both: the option") << QStringList{QStringLiteral("--volume"), QStringLiteral("0")} << QStringLiteral("80") << none << 0 << false << none;
-        QTest::newRow("option out of range, good preference") << QStringList{QStringLiteral("--volume=101")} << QStringLiteral("50") << none << -1 << false
-                                                           << QStringLiteral("--volume must be a whole number from 0 to 100, not '101'");
+        QTest::newRow("both: the option") << QStringList{QStringLiteral("--volume"), QStringLiteral("0")} << QStringLiteral("80") << none
+                                          << 0 << false << none;
+        QTest::newRow("option out of range, good preference")
+            << QStringList{QStringLiteral("--volume=101")} << QStringLiteral("50") << none << -1 << false
+            << QStringLiteral("--volume must be a whole number from 0 to 100, not '101'");
         QTest::newRow("option not a number") << QStringList{QStringLiteral("--volume=loud")} << none << none << -1 << false
                                              << QStringLiteral("--volume must be a whole number from 0 to 100, not 'loud'");
-        QTest::newRow("preference out of range") << QStringList() << QStringLiteral("-5") << none << -1 << false
-                                                 << QStringLiteral("\"volume\" in lakvora.conf must be a whole number from 0 to 100, not '-5'");
-        QTest::newRow("preference out of range, option given") << QStringList{QStringLiteral("--volume=70")} << QStringLiteral("500") << none << 70 << false << none;
+        QTest::newRow("preference out of range")
+            << QStringList() << QStringLiteral("-5") << none << -1 << false
+            << QStringLiteral("\"volume\" in lakvora.conf must be a whole number from 0 to 100, not '-5'");
+        QTest::newRow("preference out of range, option given")
+            << QStringList{QStringLiteral("--volume=70")} << QStringLiteral("500") << none << 70 << false << none;
         QTest::newRow("mute option") << QStringList{QStringLiteral("--mute")} << none << none << 100 << true << none;
         QTest::newRow("mute preference") << QStringList() << QStringLiteral("60") << QStringLiteral("true") << 60 << true << none;
         QTest::newRow("mute preference off") << QStringList() << none << QStringLiteral("false") << 100 << false << none;
@@ -164,7 +181,8 @@ private slots:
         if (!mute.isNull())
             preferences.write(QStringLiteral("mute"), mute);
         QString error;
-        const std::optional<audio::Loudness> loudness = resolveLoudness(*parsed.settings, preferences, QStringLiteral("lakvora.conf"), error);
+        const std::optional<audio::Loudness> loudness =
+            resolveLoudness(*parsed.settings, preferences, QStringLiteral("lakvora.conf"), error);
         if (expected < 0) {
             QVERIFY(!loudness);
             QCOMPARE(error, message);

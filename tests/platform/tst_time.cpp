@@ -225,13 +225,16 @@ private slots:
         QTest::addColumn<QString>("day");
         QTest::addColumn<QString>("clock");
         const QDate d(2026, 3, 7);
-        QTest::newRow("afternoon plus a minute") << QDateTime(d, QTime(13, 5, 40)).addSecs(60) << QStringLiteral("2026-03-07") << QStringLiteral("01:06");
-        QTest::newRow("after midnight") << QDateTime(d, QTime(0, 20, 0)).addSecs(60) << QStringLiteral("2026-03-07") << QStringLiteral("12:21");
+        QTest::newRow("afternoon plus a minute")
+            << QDateTime(d, QTime(13, 5, 40)).addSecs(60) << QStringLiteral("2026-03-07") << QStringLiteral("01:06");
+        QTest::newRow("after midnight") << QDateTime(d, QTime(0, 20, 0)).addSecs(60) << QStringLiteral("2026-03-07")
+                                        << QStringLiteral("12:21");
         QTest::newRow("noon") << QDateTime(d, QTime(11, 59, 30)).addSecs(60) << QStringLiteral("2026-03-07") << QStringLiteral("12:00");
         QTest::newRow("late evening") << QDateTime(d, QTime(23, 59, 59)) << QStringLiteral("2026-03-07") << QStringLiteral("11:59");
         QTest::newRow("morning") << QDateTime(QDate(2026, 12, 31), QTime(9, 7)) << QStringLiteral("2026-12-31") << QStringLiteral("09:07");
         // Moments in UTC, as the clock gives them, show in the machine's zone (five and a half hours ahead).
-        QTest::newRow("UTC evening, next local day") << QDateTime(d, QTime(20, 0), Qt::UTC) << QStringLiteral("2026-03-08") << QStringLiteral("01:30");
+        QTest::newRow("UTC evening, next local day")
+            << QDateTime(d, QTime(20, 0), Qt::UTC) << QStringLiteral("2026-03-08") << QStringLiteral("01:30");
         QTest::newRow("UTC morning") << QDateTime(d, QTime(6, 45), Qt::UTC) << QStringLiteral("2026-03-07") << QStringLiteral("12:15");
     }
 

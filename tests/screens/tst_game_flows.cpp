@@ -33,13 +33,17 @@ private slots:
         QTest::addColumn<QList<qint64>>("history");
         QTest::addColumn<int>("highest");
         QTest::newRow("green") << QStringLiteral("Green Mavelo") << 1 << QStringLiteral("green") << QStringLiteral("green")
-                               << QStringLiteral("wheel_number") << QStringLiteral("last_ten_data") << QList<qint64>{3, 1, 4, 1, 5, 9, 2, 6, 5, 3} << 9;
+                               << QStringLiteral("wheel_number") << QStringLiteral("last_ten_data")
+                               << QList<qint64>{3, 1, 4, 1, 5, 9, 2, 6, 5, 3} << 9;
         QTest::newRow("golden") << QStringLiteral("Golden Tovrin") << 2 << QStringLiteral("golden") << QStringLiteral("golden")
-                                << QStringLiteral("wheel_number") << QStringLiteral("last_ten_data") << QList<qint64>{2, 7, 1, 8, 2, 8, 1, 8, 2, 8} << 9;
+                                << QStringLiteral("wheel_number") << QStringLiteral("last_ten_data")
+                                << QList<qint64>{2, 7, 1, 8, 2, 8, 1, 8, 2, 8} << 9;
         QTest::newRow("roullet") << QStringLiteral("Roulette") << 3 << QStringLiteral("ro") << QStringLiteral("roulette")
-                                 << QStringLiteral("wheel_roullet") << QStringLiteral("last_five_data") << QList<qint64>{32, 5, 0, 21, 17} << 37;
+                                 << QStringLiteral("wheel_roullet") << QStringLiteral("last_five_data") << QList<qint64>{32, 5, 0, 21, 17}
+                                 << 37;
         QTest::newRow("sorat") << QStringLiteral("Sorat") << 0 << QStringLiteral("Sorat") << QStringLiteral("Sorat")
-                               << QStringLiteral("wheel_number12") << QStringLiteral("last_ten_data12") << QList<qint64>{8, 4, 5, 9, 4, 6, 7, 7, 9, 2} << 12;
+                               << QStringLiteral("wheel_number12") << QStringLiteral("last_ten_data12")
+                               << QList<qint64>{8, 4, 5, 9, 4, 6, 7, 7, 9, 2} << 12;
     }
     void oneRound()
     {

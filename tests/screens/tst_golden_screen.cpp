@@ -14,7 +14,9 @@ using namespace lakvora::test;
 namespace {
 
 struct GoldenScreen : GameScreen<GoldenProvider> {
-    explicit GoldenScreen(QSize size, const QString &assets = QStringLiteral(LAKVORA_ASSET_ROOT)) : GameScreen("GoldenGame", size, assets) {}
+    explicit GoldenScreen(QSize size, const QString &assets = QStringLiteral(LAKVORA_ASSET_ROOT)) : GameScreen("GoldenGame", size, assets)
+    {
+    }
     void ready() { GameScreen::ready({"wheel", "wheelCentre"}); }
     // The numbers whose button carries its highlight animation now.
     QList<int> highlighted() const
@@ -86,7 +88,8 @@ LayoutTable layout(qreal W, qreal H, bool boardShown)
     for (int i = 0; i < 10; ++i) {
         const qreal x = start + i * (0.08 * W + 8) + 4;
         add(QStringLiteral("fire%1").arg(numbers[i]), QRectF(x, panel + band, 0.08 * W, 0.06 * H));
-        add(QStringLiteral("numberImage%1").arg(numbers[i]), QRectF(x + (0.08 - 0.043) * W / 2, panel + band + 0.06 * H, 0.043 * W, 0.1 * H));
+        add(QStringLiteral("numberImage%1").arg(numbers[i]),
+            QRectF(x + (0.08 - 0.043) * W / 2, panel + band + 0.06 * H, 0.043 * W, 0.1 * H));
     }
     const qreal line = panel + 3 * band;
     add(QStringLiteral("leftPlate"), QRectF(6, line, 0.085 * W, band));
@@ -238,7 +241,8 @@ private slots:
         QTemporaryDir assets;
         linkPack(QDir(assets.path()));
         writeRenamed(QDir(assets.path()), QStringLiteral("assets/golden_game/rive/wheel.riv"), from, to);
-        writeRenamed(QDir(assets.path()), QStringLiteral("assets/golden_game/rive/wheel_midel.riv"), QStringLiteral("Number "), QStringLiteral("Number"));
+        writeRenamed(QDir(assets.path()), QStringLiteral("assets/golden_game/rive/wheel_midel.riv"), QStringLiteral("Number "),
+                     QStringLiteral("Number"));
         QVERIFY(!QTest::currentTestFailed());
         GoldenScreen s(QSize(1280, 800), assets.path());
         s.ready();

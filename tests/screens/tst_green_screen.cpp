@@ -20,13 +20,9 @@ using namespace std::chrono_literals;
 namespace {
 
 struct GreenScreen : GameScreen<GameProvider> {
-    explicit GreenScreen(QSize size, const QString &assets = QStringLiteral(LAKVORA_ASSET_ROOT))
-        : GameScreen("MainPage", size, assets)
-    {
-    }
+    explicit GreenScreen(QSize size, const QString &assets = QStringLiteral(LAKVORA_ASSET_ROOT)) : GameScreen("MainPage", size, assets) {}
     void ready() { GameScreen::ready({"wheel", "slider"}); }
 };
-
 
 // Every element of the screen with the rectangle the layout gives it in a W x H window.
 LayoutTable layout(qreal W, qreal H)
@@ -114,7 +110,6 @@ void checkGreen(const ScreenWindow &w, QSize size)
         QVERIFY(qAbs(value.x() - box.x() - 0.049 * W) <= 0.5 && qAbs(value.y() - box.y() - 0.005 * H) <= 0.5);
     }
 }
-
 
 } // namespace
 
@@ -217,18 +212,13 @@ private slots:
                 out.append(v);
             return out;
         };
-        QTest::newRow("ten and more multipliers")
-            << list({3, 7, 0, 9, 1, 4, 4, 8, 2, 6}) << list({1, 1, 2, 1, 1, 1, 2, 1, 1, 1, 2, 2})
-            << cells("3,7,0,9,1,4,4,8,2,6")
-            << cells("1X,1X,2X,1X,1X,1X,2X,1X,1X,1X");
+        QTest::newRow("ten and more multipliers") << list({3, 7, 0, 9, 1, 4, 4, 8, 2, 6}) << list({1, 1, 2, 1, 1, 1, 2, 1, 1, 1, 2, 2})
+                                                  << cells("3,7,0,9,1,4,4,8,2,6") << cells("1X,1X,2X,1X,1X,1X,2X,1X,1X,1X");
         QTest::newRow("more than ten results") << list({1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 5, 5}) << list({2, 2, 2, 2, 2, 2, 2, 2, 2, 2})
-                                               << cells("1,2,3,4,5,6,7,8,9,0")
-                                               << QStringList(10, QStringLiteral("2X"));
-        QTest::newRow("short lists") << list({4, 2}) << list({1, 2, 1})
-                                     << cells("4,2,,,,,,,,")
-                                     << cells("1X,2X,1X,,,,,,,");
-        QTest::newRow("no multipliers") << list({0, 0, 0, 0, 0, 0, 0, 0, 0, 0}) << QVariantList()
-                                        << QStringList(10, QStringLiteral("0")) << QStringList(10, QString());
+                                               << cells("1,2,3,4,5,6,7,8,9,0") << QStringList(10, QStringLiteral("2X"));
+        QTest::newRow("short lists") << list({4, 2}) << list({1, 2, 1}) << cells("4,2,,,,,,,,") << cells("1X,2X,1X,,,,,,,");
+        QTest::newRow("no multipliers") << list({0, 0, 0, 0, 0, 0, 0, 0, 0, 0}) << QVariantList() << QStringList(10, QStringLiteral("0"))
+                                        << QStringList(10, QString());
     }
     void historyStrip()
     {
@@ -307,7 +297,8 @@ private slots:
         QTemporaryDir assets;
         linkPack(QDir(assets.path()));
         const QDir root(assets.path());
-        writeRenamed(root, QStringLiteral("assets/green_game/rive/08-01main.riv"), QStringLiteral("State Machine 1"), QStringLiteral("Another"));
+        writeRenamed(root, QStringLiteral("assets/green_game/rive/08-01main.riv"), QStringLiteral("State Machine 1"),
+                     QStringLiteral("Another"));
         writeRenamed(root, QStringLiteral("assets/green_game/rive/middle_slider.riv"), QStringLiteral("slide"), QStringLiteral("glide"));
         GreenScreen s(QSize(1280, 800), assets.path());
         s.ready();

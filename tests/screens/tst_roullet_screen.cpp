@@ -15,7 +15,9 @@ using namespace lakvora::test;
 namespace {
 
 struct RoulletScreen : GameScreen<RoulletProvider> {
-    explicit RoulletScreen(QSize size, const QString &assets = QStringLiteral(LAKVORA_ASSET_ROOT)) : GameScreen("RoulletGame", size, assets) {}
+    explicit RoulletScreen(QSize size, const QString &assets = QStringLiteral(LAKVORA_ASSET_ROOT)) : GameScreen("RoulletGame", size, assets)
+    {
+    }
     void ready() { GameScreen::ready({"wheel"}); }
 };
 
@@ -38,7 +40,8 @@ LayoutTable layout(qreal W, qreal H)
     y += 0.13 * H;
     add(QStringLiteral("countdownPlate"), QRectF(20, y, 0.23 * W, 0.1 * H));
     y += 0.1 * H;
-    const QStringList rows[] = {cells("chip-1.png,chip-5.png,chip-10.png,chip-50.png"), cells("chip-100.png,chip-500.png,chip-1000.png,chip-5000.png")};
+    const QStringList rows[] = {cells("chip-1.png,chip-5.png,chip-10.png,chip-50.png"),
+                                cells("chip-100.png,chip-500.png,chip-1000.png,chip-5000.png")};
     for (const QStringList &row : rows) {
         const qreal chip = 0.05 * H * wide("assets/roullet/chip/chip-1.png");
         const qreal gap = (inner - 4 * chip) / 5;
@@ -165,7 +168,8 @@ private slots:
         QVERIFY2(shown >= authored * 0.6 - 1, qPrintable(QString::number(shown)));
         QCOMPARE(text->property("truncated").toBool(), cut);
         // Within a pixel: the cut text's width is rounded to whole pixels.
-        QVERIFY2(text->property("paintedWidth").toReal() <= plate->width() + 1, qPrintable(QString::number(text->property("paintedWidth").toReal())));
+        QVERIFY2(text->property("paintedWidth").toReal() <= plate->width() + 1,
+                 qPrintable(QString::number(text->property("paintedWidth").toReal())));
     }
 
     // One loaded wheel per opening, whatever the redraws; the engine turns it at countdown 0.

@@ -62,8 +62,10 @@ LayoutTable layout(const ScreenWindow &w, qreal W, qreal H)
     add(QStringLiteral("stripBox"), QRectF(strip.x(), top + (0.23 * H - boxHeight) / 2, 0.47 * W, boxHeight));
     const qreal spacing = (0.47 * W - 10 * 0.042 * W) / 11;
     for (int k = 0; k < 10; ++k)
-        add(QStringLiteral("picture%1").arg(k), QRectF(strip.x() + spacing + k * (0.042 * W + spacing), top + 0.085 * H, 0.042 * W, 0.078 * H));
-    add(QStringLiteral("details"), QRectF(strip.right() + around, top + (0.23 * H - details.height()) / 2, details.width(), details.height()));
+        add(QStringLiteral("picture%1").arg(k),
+            QRectF(strip.x() + spacing + k * (0.042 * W + spacing), top + 0.085 * H, 0.042 * W, 0.078 * H));
+    add(QStringLiteral("details"),
+        QRectF(strip.right() + around, top + (0.23 * H - details.height()) / 2, details.width(), details.height()));
     const QRectF group = w.rect("drawTimeGroup");
     add(QStringLiteral("drawTimeGroup"), QRectF(details.topLeft(), group.size()));
     add(QStringLiteral("gameId"), QRectF(details.x(), group.bottom() + 5, w.rect("gameId").width(), w.rect("gameId").height()));
@@ -140,9 +142,12 @@ private slots:
         const auto list = [](std::initializer_list<QVariant> values) { return QVariantList(values); };
         QTest::newRow("1 to 10") << list({1, 2, 3, 4, 5, 6, 7, 8, 9, 10})
                                  << pictures("umbrella,ball,sun,lamp,bull,bucket,kite,top,rose,buttfly");
-        QTest::newRow("starting list") << list({8, 4, 5, 9, 4, 6, 7, 7, 9, 2}) << pictures("top,lamp,bull,rose,lamp,bucket,kite,kite,rose,ball");
-        QTest::newRow("0, 1 and 12") << list({0, 1, 12, 12, 11, 0, 1, 3, 3, 3}) << pictures("umbrella,umbrella,rabbit,rabbit,egirl,umbrella,umbrella,sun,sun,sun");
-        QTest::newRow("more than ten") << list({2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 5, 6}) << pictures("ball,ball,ball,ball,ball,ball,ball,ball,ball,ball");
+        QTest::newRow("starting list") << list({8, 4, 5, 9, 4, 6, 7, 7, 9, 2})
+                                       << pictures("top,lamp,bull,rose,lamp,bucket,kite,kite,rose,ball");
+        QTest::newRow("0, 1 and 12") << list({0, 1, 12, 12, 11, 0, 1, 3, 3, 3})
+                                     << pictures("umbrella,umbrella,rabbit,rabbit,egirl,umbrella,umbrella,sun,sun,sun");
+        QTest::newRow("more than ten") << list({2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 5, 6})
+                                       << pictures("ball,ball,ball,ball,ball,ball,ball,ball,ball,ball");
         QTest::newRow("short") << list({5, 6}) << pictures("bull,bucket,,,,,,,,");
         QTest::newRow("out of range") << list({-1, 13, 2.5, QStringLiteral("7"), true, 4, QVariant(), 9, 12, 1})
                                       << pictures(",,,,,lamp,,rose,rabbit,umbrella");
@@ -246,7 +251,8 @@ private slots:
     {
         QTemporaryDir assets;
         linkPack(QDir(assets.path()));
-        writeRenamed(QDir(assets.path()), QStringLiteral("assets/sorat_game/rive/sorate.riv"), QStringLiteral("State Machine 1"), QStringLiteral("Other"));
+        writeRenamed(QDir(assets.path()), QStringLiteral("assets/sorat_game/rive/sorate.riv"), QStringLiteral("State Machine 1"),
+                     QStringLiteral("Other"));
         SoratScreen s(QSize(1280, 800), assets.path());
         s.ready();
         QVERIFY(!s.game->wheelController());

@@ -190,7 +190,8 @@ private slots:
     void updateSendsMaskWithoutPrecondition()
     {
         DocumentStore s = store();
-        await(s.update(ann(), {{QStringLiteral("wheel_number"), 4}, {QStringLiteral("last_ten_data"), integerArray({1, 4})},
+        await(s.update(ann(), {{QStringLiteral("wheel_number"), 4},
+                               {QStringLiteral("last_ten_data"), integerArray({1, 4})},
                                {QStringLiteral("odd-name"), true}}));
         const fs::CommitRequest commit = m_service.last().commit;
         QCOMPARE(commit.database(), database);
@@ -326,7 +327,8 @@ private slots:
             QVERIFY(rig.moves.isEmpty());
         } else {
             QCOMPARE(rig.moves, QStringList{QStringLiteral("GameSelect")});
-            QCOMPARE(QString::fromStdString(write.update().fields().at("loginSession").string_value()), rig.pref(lakvora::prefs::loginSessionKey));
+            QCOMPARE(QString::fromStdString(write.update().fields().at("loginSession").string_value()),
+                     rig.pref(lakvora::prefs::loginSessionKey));
         }
     }
 
@@ -367,8 +369,10 @@ private slots:
     {
         DocumentStore s = store();
         const QDateTime instant = QDateTime::fromMSecsSinceEpoch(-1500, Qt::LocalTime);
-        await(s.set(ann(), {{QStringLiteral("i"), std::numeric_limits<qint64>::max()}, {QStringLiteral("d"), 10.0},
-                            {QStringLiteral("t"), instant}, {QStringLiteral("n"), Null{}}}));
+        await(s.set(ann(), {{QStringLiteral("i"), std::numeric_limits<qint64>::max()},
+                            {QStringLiteral("d"), 10.0},
+                            {QStringLiteral("t"), instant},
+                            {QStringLiteral("n"), Null{}}}));
         const auto fields = m_service.last().commit.writes(0).update().fields();
         QCOMPARE(fields.at("i").value_type_case(), fs::Value::kIntegerValue);
         QCOMPARE(fields.at("i").integer_value(), std::numeric_limits<qint64>::max());
@@ -386,7 +390,8 @@ private slots:
             QCOMPARE(seen.metadata.count("google-cloud-resource-prefix"), size_t(1));
             QCOMPARE(seen.metadata.find("google-cloud-resource-prefix")->second, database);
             QCOMPARE(seen.metadata.count("x-goog-request-params"), size_t(1));
-            QCOMPARE(seen.metadata.find("x-goog-request-params")->second, std::string("database=projects%2Fdemo-wire%2Fdatabases%2F(default)"));
+            QCOMPARE(seen.metadata.find("x-goog-request-params")->second,
+                     std::string("database=projects%2Fdemo-wire%2Fdatabases%2F(default)"));
             QVERIFY2(seen.deadlineIn > 2s && seen.deadlineIn < 4500ms, qPrintable(QString::number(seen.deadlineIn.count())));
         };
         await(s.exists(ann()));
@@ -471,8 +476,7 @@ private slots:
         DocumentStore unreachable(std::make_unique<FirestoreBackend>(s));
         const auto error = failure<StoreError>(unreachable.get(ann()), 5s);
         QVERIFY(error.has_value());
-        QVERIFY2(error->code() == StoreError::Code::Unavailable || error->code() == StoreError::Code::DeadlineExceeded,
-                 error->what());
+        QVERIFY2(error->code() == StoreError::Code::Unavailable || error->code() == StoreError::Code::DeadlineExceeded, error->what());
     }
 
     // Closing the store cancels what is in flight; the waiting caller gets an error, not silence.

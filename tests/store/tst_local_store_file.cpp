@@ -158,12 +158,13 @@ private slots:
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<QByteArray>("sql");
         QTest::addColumn<QString>("message");
-        QTest::newRow("garbage") << QStringLiteral("garbage.db") << QByteArray(8192, 'x') << QByteArray() << QStringLiteral("Not a Lakvora store");
+        QTest::newRow("garbage") << QStringLiteral("garbage.db") << QByteArray(8192, 'x') << QByteArray()
+                                 << QStringLiteral("Not a Lakvora store");
         QTest::newRow("truncated header") << QStringLiteral("header.db") << QByteArray("SQLite format 3\0garbage", 24) << QByteArray()
                                           << QStringLiteral("Not a Lakvora store");
-        QTest::newRow("another program's database") << QStringLiteral("other.db") << QByteArray()
-                                                    << QByteArray("CREATE TABLE songs(title TEXT); INSERT INTO songs VALUES ('x');")
-                                                    << QStringLiteral("Not a Lakvora store");
+        QTest::newRow("another program's database")
+            << QStringLiteral("other.db") << QByteArray() << QByteArray("CREATE TABLE songs(title TEXT); INSERT INTO songs VALUES ('x');")
+            << QStringLiteral("Not a Lakvora store");
         QTest::newRow("newer schema") << QStringLiteral("newer.db") << QByteArray()
                                       << QByteArray("PRAGMA application_id=1280005697; PRAGMA user_version=99; CREATE TABLE documents(x);")
                                       << QStringLiteral("written by a newer version");
@@ -212,7 +213,8 @@ private slots:
         {
             DocumentStore s(LocalBackend::open(path));
             for (int i = 0; i < 300; ++i)
-                await(s.set(playerCollection().doc(QStringLiteral("p%1").arg(i)), {{QStringLiteral("note"), QString(600, QLatin1Char('a' + i % 26))}}));
+                await(s.set(playerCollection().doc(QStringLiteral("p%1").arg(i)),
+                            {{QStringLiteral("note"), QString(600, QLatin1Char('a' + i % 26))}}));
         }
         QVERIFY(!QFile::exists(path + QStringLiteral("-wal")));
         QFile f(path);
@@ -237,7 +239,8 @@ private slots:
             QFAIL("the damaged file was accepted");
         } catch (const StoreError &error) {
             QVERIFY2(error.message().startsWith(QStringLiteral("The embedded store %1 is damaged (").arg(path)), error.what());
-            QVERIFY2(error.message().endsWith(QStringLiteral("restore it from a backup, or move it aside to start with an empty store")), error.what());
+            QVERIFY2(error.message().endsWith(QStringLiteral("restore it from a backup, or move it aside to start with an empty store")),
+                     error.what());
         }
         QCOMPARE(digest(path), before);
     }
@@ -247,12 +250,11 @@ private slots:
     void aZoneChangeMovesNoStoredTimestamp()
     {
         const QString path = file(QStringLiteral("zone.sqlite3"));
-        const DocumentRef day = playerCollection().doc(QStringLiteral("ann")).collection(QStringLiteral("timePlayed")).doc(QStringLiteral("2026-12-17"));
+        const DocumentRef day =
+            playerCollection().doc(QStringLiteral("ann")).collection(QStringLiteral("timePlayed")).doc(QStringLiteral("2026-12-17"));
         const QDateTime created(QDate(2026, 12, 17), QTime(8, 30), Qt::UTC);
         const QByteArray zone = qgetenv("TZ");
-        const auto restore = qScopeGuard([&] {
-            zone.isNull() ? qunsetenv("TZ") : qputenv("TZ", zone);
-        });
+        const auto restore = qScopeGuard([&] { zone.isNull() ? qunsetenv("TZ") : qputenv("TZ", zone); });
         qputenv("TZ", "<+14>-14");
         {
             DocumentStore writer(LocalBackend::open(path));
@@ -280,7 +282,8 @@ private slots:
         const QByteArray said = inChild(
             [&] {
                 static QByteArray warnings;
-                qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &message) { warnings += message.toUtf8() + '\n'; });
+                qInstallMessageHandler(
+                    [](QtMsgType, const QMessageLogContext &, const QString &message) { warnings += message.toUtf8() + '\n'; });
                 // Never closed: the process ends as if killed.
                 LocalBackend *kiosk = LocalBackend::open(path).release();
                 kiosk->setLogCheckInterval(std::chrono::milliseconds(0));
@@ -298,8 +301,9 @@ private slots:
         DocumentStore reader(LocalBackend::open(path));
         for (const char *id : {"before", "noticed", "after"})
             QVERIFY2(await(reader.exists(doc(id))), id);
-        QVERIFY2(said.contains("The write-ahead log of the embedded store " + QFile::encodeName(path) + " was deleted or replaced while in use"),
-                 said.constData());
+        QVERIFY2(
+            said.contains("The write-ahead log of the embedded store " + QFile::encodeName(path) + " was deleted or replaced while in use"),
+            said.constData());
     }
 
     // A store the desktop user may not write is named as such, not as another program's file.

@@ -61,10 +61,7 @@ class StoreConformance : public QObject {
 
 private:
     bool onEmulator() const { return m_backendName == u"firestore"; }
-    DocumentRef freshDoc() const
-    {
-        return playerCollection().doc(QStringLiteral("p-") + QUuid::createUuid().toString(QUuid::Id128));
-    }
+    DocumentRef freshDoc() const { return playerCollection().doc(QStringLiteral("p-") + QUuid::createUuid().toString(QUuid::Id128)); }
     void compareFields(const Fields &actual, const Fields &expected)
     {
         QVERIFY2(actual == expected, qPrintable(describe(actual) + QStringLiteral("\n  expected ") + describe(expected)));
@@ -114,7 +111,8 @@ private slots:
         QTest::newRow("history list keeps order") << Value(integerArray({8, 4, 5, 9, 4, 6, 7, 7, 9, 2}));
         QTest::newRow("empty list") << Value(Array{});
         QTest::newRow("mixed list") << Value(Array{Value(1), Value(2.5), Value("x"), Value(Null{}), Value(Array{Value(true)})});
-        QTest::newRow("map") << Value(Map{{QStringLiteral("a"), Value(1)}, {QStringLiteral("b"), Value(Map{{QStringLiteral("c"), Value(instant)}})}});
+        QTest::newRow("map") << Value(
+            Map{{QStringLiteral("a"), Value(1)}, {QStringLiteral("b"), Value(Map{{QStringLiteral("c"), Value(instant)}})}});
     }
 
     void valueRoundTrip()
@@ -160,12 +158,13 @@ private slots:
     void updateWritesOnlyItsFields()
     {
         const DocumentRef doc = freshDoc();
-        await(m_store->set(doc, {{QStringLiteral("username"), "ann"}, {QStringLiteral("wheel_number"), 3},
+        await(m_store->set(doc, {{QStringLiteral("username"), "ann"},
+                                 {QStringLiteral("wheel_number"), 3},
                                  {QStringLiteral("last_ten_data"), integerArray({1, 2, 3})}}));
         await(m_store->update(doc, {{QStringLiteral("wheel_number"), 4}, {QStringLiteral("last_ten_data"), integerArray({2, 3, 4})}}));
-        compareFields(await(m_store->get(doc)).fields(),
-                      {{QStringLiteral("username"), "ann"}, {QStringLiteral("wheel_number"), 4},
-                       {QStringLiteral("last_ten_data"), integerArray({2, 3, 4})}});
+        compareFields(await(m_store->get(doc)).fields(), {{QStringLiteral("username"), "ann"},
+                                                          {QStringLiteral("wheel_number"), 4},
+                                                          {QStringLiteral("last_ten_data"), integerArray({2, 3, 4})}});
     }
 
     void updateCreatesMissingDocument()
@@ -322,11 +321,13 @@ private slots:
         QTest::newRow("1501 bytes") << players.doc(tooLong)
                                     << QStringLiteral("allPlayer/") + tooLong.left(190) + QStringLiteral("…[cut, 1511 characters in all]");
         const QString tooLongUtf8(751, QChar(0xe9)); // 1502 bytes of UTF-8
-        QTest::newRow("751 two-byte characters") << players.doc(tooLongUtf8)
-                                                 << QStringLiteral("allPlayer/") + tooLongUtf8.left(190) + QStringLiteral("…[cut, 761 characters in all]");
+        QTest::newRow("751 two-byte characters")
+            << players.doc(tooLongUtf8)
+            << QStringLiteral("allPlayer/") + tooLongUtf8.left(190) + QStringLiteral("…[cut, 761 characters in all]");
         QTest::newRow("collection") << DocumentRef({QStringLiteral("allPlayer")}) << QStringLiteral("allPlayer");
-        QTest::newRow("sub-collection") << players.doc(QStringLiteral("ann")).collection(QStringLiteral("timePlayed")).doc(QStringLiteral("x/y"))
-                                        << QStringLiteral("allPlayer/ann/timePlayed/x/y");
+        QTest::newRow("sub-collection")
+            << players.doc(QStringLiteral("ann")).collection(QStringLiteral("timePlayed")).doc(QStringLiteral("x/y"))
+            << QStringLiteral("allPlayer/ann/timePlayed/x/y");
         QTest::newRow("nothing") << DocumentRef() << QString();
     }
 

@@ -69,7 +69,8 @@ private slots:
         fields.insert_or_assign(QStringLiteral("wholeReal"), 10.0);
         await(m_store->set(playerCollection().doc(QStringLiteral("from-us")), fields));
         QString error;
-        const QByteArray json = lakvora::test::runPeer(m_emulator.host(), {QStringLiteral("read"), m_project, QStringLiteral("allPlayer/from-us")}, {}, &error);
+        const QByteArray json =
+            lakvora::test::runPeer(m_emulator.host(), {QStringLiteral("read"), m_project, QStringLiteral("allPlayer/from-us")}, {}, &error);
         QVERIFY2(error.isEmpty(), qPrintable(error));
         // The Node client cannot tell 10.0 from 10 once read; everything else keeps its type.
         Fields read = local::decodeFields(json);

@@ -32,7 +32,9 @@ struct StoreFault {
 class FailingBackend : public store::StoreBackend {
 public:
     FailingBackend(std::unique_ptr<store::StoreBackend> inner, time::Scheduler &scheduler)
-        : m_inner(std::move(inner)), m_scheduler(scheduler) {}
+        : m_inner(std::move(inner)), m_scheduler(scheduler)
+    {
+    }
 
     QCoro::Task<std::optional<store::StoredDocument>> fetch(store::DocumentRef doc) override
     {
@@ -63,7 +65,8 @@ public:
             committed(commits);
         co_return co_await std::move(answer);
     }
-    QCoro::Task<std::vector<std::pair<store::DocumentRef, store::Fields>>> list(store::CollectionRef collection, QString orderBy, int limit) override
+    QCoro::Task<std::vector<std::pair<store::DocumentRef, store::Fields>>> list(store::CollectionRef collection, QString orderBy,
+                                                                                int limit) override
     {
         co_await readFault(StoreCall::List, collection.doc(QStringLiteral("_")));
         co_return co_await m_inner->list(std::move(collection), std::move(orderBy), limit);
@@ -128,8 +131,7 @@ private:
 // lines and exits, fixed random seeds, and an embedded store in a temporary folder.
 struct Fakes {
     // The embedded store in a fresh folder, or in the file `storePath`.
-    explicit Fakes(QDateTime start = QDateTime(QDate(2026, 12, 17), QTime(9, 0)), const QString &storePath = {})
-        : scheduler(start)
+    explicit Fakes(QDateTime start = QDateTime(QDate(2026, 12, 17), QTime(9, 0)), const QString &storePath = {}) : scheduler(start)
     {
         const QString path = storePath.isEmpty() ? dir.filePath(QStringLiteral("store.sqlite3")) : storePath;
         auto failing = std::make_unique<FailingBackend>(store::LocalBackend::open(path), scheduler);
@@ -139,7 +141,12 @@ struct Fakes {
 
     Services services()
     {
-        Services s{.store = store.get(), .scheduler = &scheduler, .clock = &scheduler, .preferences = &preferences, .cues = &cues, .console = &console,
+        Services s{.store = store.get(),
+                   .scheduler = &scheduler,
+                   .clock = &scheduler,
+                   .preferences = &preferences,
+                   .cues = &cues,
+                   .console = &console,
                    .exit = &exit};
         s.random = [this] { return time::Random(nextSeed++); };
         return s;

@@ -19,8 +19,11 @@ namespace lakvora::test {
 struct GameFlow {
     // `tile`: the game's place in the selection's first row; `resultField`/`historyField`: what it publishes.
     GameFlow(QString game, int tile, QString resultField, QString historyField, QList<qint64> history)
-        : game(std::move(game)), tile(tile), resultField(std::move(resultField)), historyField(std::move(historyField)),
-          startHistory(std::move(history))
+        : game(std::move(game))
+        , tile(tile)
+        , resultField(std::move(resultField))
+        , historyField(std::move(historyField))
+        , startHistory(std::move(history))
     {
     }
 
@@ -39,7 +42,8 @@ struct GameFlow {
                              {QStringLiteral("soundStart"), 10},
                              {resultField, startHistory.last()},
                              {historyField, store::integerArray(std::vector<qint64>(startHistory.begin(), startHistory.end()))}};
-        runPeer(emulator.host(), {QStringLiteral("write"), project, QStringLiteral("allPlayer/ana")}, store::local::encodeFields(fields), &error);
+        runPeer(emulator.host(), {QStringLiteral("write"), project, QStringLiteral("allPlayer/ana")}, store::local::encodeFields(fields),
+                &error);
         if (!error.isEmpty())
             return error;
         if (QString failed = kiosk.start(emulator.host(), project, QStringLiteral("ana"), token, QSize(1280, 800)); !failed.isEmpty())
@@ -64,11 +68,20 @@ struct GameFlow {
         const QByteArray out = runPeer(emulator.host(), {QStringLiteral("read"), project, QStringLiteral("allPlayer/ana")}, {}, &error);
         return QJsonDocument::fromJson(out).object();
     }
-    static qint64 integer(const QJsonValue &typed) { return typed.toObject().value(QStringLiteral("integerValue")).toString().toLongLong(); }
+    static qint64 integer(const QJsonValue &typed)
+    {
+        return typed.toObject().value(QStringLiteral("integerValue")).toString().toLongLong();
+    }
     QList<qint64> history()
     {
         QList<qint64> out;
-        const QJsonArray values = document().value(historyField).toObject().value(QStringLiteral("arrayValue")).toObject().value(QStringLiteral("values")).toArray();
+        const QJsonArray values = document()
+                                      .value(historyField)
+                                      .toObject()
+                                      .value(QStringLiteral("arrayValue"))
+                                      .toObject()
+                                      .value(QStringLiteral("values"))
+                                      .toArray();
         for (const QJsonValue &v : values)
             out.append(integer(v));
         return out;

@@ -104,10 +104,10 @@ inline void checkLayout(const ScreenWindow &w, const LayoutTable &table)
     for (const auto &[name, expected] : table) {
         QVERIFY2(w.item(name), qPrintable(QStringLiteral("no item ") + name));
         const QRectF actual = w.rect(name);
-        QVERIFY2(near(actual, expected), qPrintable(name + QLatin1Char(' ') + describe(actual) + QStringLiteral(" expected ") + describe(expected)));
+        QVERIFY2(near(actual, expected),
+                 qPrintable(name + QLatin1Char(' ') + describe(actual) + QStringLiteral(" expected ") + describe(expected)));
     }
 }
-
 
 // An animation file of the pack with a state machine or a number input renamed (and what refers to it),
 // so that a screen cannot find it under its own name.
@@ -194,12 +194,12 @@ inline QStringList cells(const char *text)
 } // namespace lakvora::test
 
 // A screen suite's main: the style and the fonts of the program, then the tests.
-#define LAKVORA_SCREEN_TEST_MAIN(TestClass)                                                                            \
-    int main(int argc, char *argv[])                                                                                    \
-    {                                                                                                                   \
-        QGuiApplication app(argc, argv);                                                                                \
-        QQuickStyle::setStyle(QStringLiteral("Material"));                                                              \
-        lakvora::startup::loadFonts(QStringLiteral(LAKVORA_ASSET_ROOT));                                               \
-        TestClass test;                                                                                                 \
-        return QTest::qExec(&test, argc, argv);                                                                         \
+#define LAKVORA_SCREEN_TEST_MAIN(TestClass)                                                                                                \
+    int main(int argc, char *argv[])                                                                                                       \
+    {                                                                                                                                      \
+        QGuiApplication app(argc, argv);                                                                                                   \
+        QQuickStyle::setStyle(QStringLiteral("Material"));                                                                                 \
+        lakvora::startup::loadFonts(QStringLiteral(LAKVORA_ASSET_ROOT));                                                                   \
+        TestClass test;                                                                                                                    \
+        return QTest::qExec(&test, argc, argv);                                                                                            \
     }

@@ -27,9 +27,9 @@ QString Kiosk::start(const QString &emulatorHost, const QString &project, const 
     if (server.isEmpty() || QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
         return QStringLiteral("Xvfb and xdotool are needed (scripts/install-deps installs them)");
     // The server picks a free display and names it on its standard output.
-    m_server.start(server, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"), QStringLiteral("tcp"),
-                            QStringLiteral("-screen"), QStringLiteral("0"),
-                            QStringLiteral("%1x%2x24").arg(screen.width()).arg(screen.height())});
+    m_server.start(server,
+                   {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"), QStringLiteral("tcp"),
+                    QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("%1x%2x24").arg(screen.width()).arg(screen.height())});
     if (!m_server.waitForStarted() || !m_server.waitForReadyRead(10000))
         return QStringLiteral("Xvfb did not start: ") + QString::fromLocal8Bit(m_server.readAllStandardError());
     m_display = QLatin1Char(':') + QString::fromLatin1(m_server.readLine().trimmed());

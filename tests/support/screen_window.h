@@ -67,10 +67,7 @@ struct ScreenWindow {
         rendered.wait(2000);
     }
     QString text(const char *name) const { return item(name)->property("text").toString(); }
-    QObject *screen() const
-    {
-        return window->findChild<QQuickItem *>(QStringLiteral("stack"))->property("currentItem").value<QObject *>();
-    }
+    QObject *screen() const { return window->findChild<QQuickItem *>(QStringLiteral("stack"))->property("currentItem").value<QObject *>(); }
     // The open dialog of that name, or null.
     QObject *openDialog(const char *name) const
     {
@@ -87,7 +84,7 @@ inline bool near(const QRectF &actual, const QRectF &expected)
 {
     const auto close = [](qreal a, qreal b) { return qAbs(a - b) <= 1.0; };
     return close(actual.x(), expected.x()) && close(actual.y(), expected.y()) && close(actual.width(), expected.width())
-        && close(actual.height(), expected.height());
+           && close(actual.height(), expected.height());
 }
 
 inline QString describe(const QRectF &r)
@@ -95,8 +92,8 @@ inline QString describe(const QRectF &r)
     return QStringLiteral("(%1, %2 %3x%4)").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
 }
 
-#define COMPARE_RECT(actual, expected)                                                                                  \
-    QVERIFY2(::lakvora::test::near(actual, expected),                                                                   \
+#define COMPARE_RECT(actual, expected)                                                                                                     \
+    QVERIFY2(::lakvora::test::near(actual, expected),                                                                                      \
              qPrintable(::lakvora::test::describe(actual) + QStringLiteral(" expected ") + ::lakvora::test::describe(expected)))
 
 // The two window sizes every screen is checked at.

@@ -65,27 +65,27 @@ class AdminTest : public QObject {
     }
 
 private slots:
-    void init()
-    {
-        m_file = m_dir.filePath(QStringLiteral("store-%1.sqlite3").arg(++m_run));
-    }
+    void init() { m_file = m_dir.filePath(QStringLiteral("store-%1.sqlite3").arg(++m_run)); }
 
     void createMakesACompleteDocument()
     {
-        const Result made = runAdmin(local({QStringLiteral("player"), QStringLiteral("create"), QStringLiteral("demo"), QStringLiteral("--games"),
-                                         QStringLiteral("Sorat,Roulette"), QStringLiteral("--sound-start"), QStringLiteral("12")}),
-                                  QStringLiteral("c0rrect horse"));
+        const Result made =
+            runAdmin(local({QStringLiteral("player"), QStringLiteral("create"), QStringLiteral("demo"), QStringLiteral("--games"),
+                            QStringLiteral("Sorat,Roulette"), QStringLiteral("--sound-start"), QStringLiteral("12")}),
+                     QStringLiteral("c0rrect horse"));
         QCOMPARE(made.status, 0);
         const store::Fields fields = stored();
         const struct {
             const char *field;
             store::Value::Kind kind;
         } expected[] = {
-            {"username", store::Value::Kind::Text}, {"password", store::Value::Kind::Text}, {"status", store::Value::Kind::Boolean},
-            {"loginSession", store::Value::Kind::Text}, {"gameNames", store::Value::Kind::Array}, {"soundStart", store::Value::Kind::Integer},
-            {"soundEnd", store::Value::Kind::Integer}, {"wheel_number", store::Value::Kind::Integer}, {"last_ten_data", store::Value::Kind::Array},
-            {"wheel_roullet", store::Value::Kind::Integer}, {"last_five_data", store::Value::Kind::Array},
-            {"wheel_number12", store::Value::Kind::Integer}, {"last_ten_data12", store::Value::Kind::Array},
+            {"username", store::Value::Kind::Text},         {"password", store::Value::Kind::Text},
+            {"status", store::Value::Kind::Boolean},        {"loginSession", store::Value::Kind::Text},
+            {"gameNames", store::Value::Kind::Array},       {"soundStart", store::Value::Kind::Integer},
+            {"soundEnd", store::Value::Kind::Integer},      {"wheel_number", store::Value::Kind::Integer},
+            {"last_ten_data", store::Value::Kind::Array},   {"wheel_roullet", store::Value::Kind::Integer},
+            {"last_five_data", store::Value::Kind::Array},  {"wheel_number12", store::Value::Kind::Integer},
+            {"last_ten_data12", store::Value::Kind::Array},
         };
         QCOMPARE(fields.size(), std::size(expected));
         for (const auto &e : expected)
@@ -94,7 +94,8 @@ private slots:
         QVERIFY(fields.at(QStringLiteral("password")).toText()->startsWith(QStringLiteral("$argon2id$")));
         QCOMPARE(fields.at(QStringLiteral("soundStart")).toInteger(), std::optional<qint64>(12));
         QCOMPARE(fields.at(QStringLiteral("last_five_data")).toIntegerList()->size(), size_t(5));
-        QCOMPARE(fields.at(QStringLiteral("last_five_data")).toIntegerList()->back(), *fields.at(QStringLiteral("wheel_roullet")).toInteger());
+        QCOMPARE(fields.at(QStringLiteral("last_five_data")).toIntegerList()->back(),
+                 *fields.at(QStringLiteral("wheel_roullet")).toInteger());
         const std::vector<qint64> sorat = *fields.at(QStringLiteral("last_ten_data12")).toIntegerList();
         QCOMPARE(sorat.size(), size_t(10));
         for (qint64 n : sorat)
@@ -120,14 +121,24 @@ private slots:
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("message");
         const QString create = QStringLiteral("player create");
-        QTest::newRow("name with a slash") << QStringList{QStringLiteral("a/b"), QStringLiteral("--games"), QStringLiteral("all")} << 2 << QStringLiteral("cannot be a player name");
-        QTest::newRow("name with blanks") << QStringList{QStringLiteral(" demo"), QStringLiteral("--games"), QStringLiteral("all")} << 2 << QStringLiteral("cannot be a player name");
-        QTest::newRow("dot dot") << QStringList{QStringLiteral(".."), QStringLiteral("--games"), QStringLiteral("all")} << 2 << QStringLiteral("cannot be a player name");
-        QTest::newRow("unknown game") << QStringList{QStringLiteral("demo"), QStringLiteral("--games"), QStringLiteral("sorat")} << 2 << QStringLiteral("'sorat' is no game");
+        QTest::newRow("name with a slash") << QStringList{QStringLiteral("a/b"), QStringLiteral("--games"), QStringLiteral("all")} << 2
+                                           << QStringLiteral("cannot be a player name");
+        QTest::newRow("name with blanks") << QStringList{QStringLiteral(" demo"), QStringLiteral("--games"), QStringLiteral("all")} << 2
+                                          << QStringLiteral("cannot be a player name");
+        QTest::newRow("dot dot") << QStringList{QStringLiteral(".."), QStringLiteral("--games"), QStringLiteral("all")} << 2
+                                 << QStringLiteral("cannot be a player name");
+        QTest::newRow("unknown game") << QStringList{QStringLiteral("demo"), QStringLiteral("--games"), QStringLiteral("sorat")} << 2
+                                      << QStringLiteral("'sorat' is no game");
         QTest::newRow("no games") << QStringList{QStringLiteral("demo")} << 2 << QStringLiteral("needs --games");
-        QTest::newRow("bad status") << QStringList{QStringLiteral("demo"), QStringLiteral("--games"), QStringLiteral("all"), QStringLiteral("--status"), QStringLiteral("yes")} << 2 << QStringLiteral("--status must be on or off");
-        QTest::newRow("bad second") << QStringList{QStringLiteral("demo"), QStringLiteral("--games"), QStringLiteral("all"), QStringLiteral("--sound-start"), QStringLiteral("10.0")} << 2 << QStringLiteral("--sound-start must be");
-        QTest::newRow("option of another command") << QStringList{QStringLiteral("demo"), QStringLiteral("--games"), QStringLiteral("all"), QStringLiteral("--logout")} << 2 << QStringLiteral("does not apply");
+        QTest::newRow("bad status") << QStringList{QStringLiteral("demo"), QStringLiteral("--games"), QStringLiteral("all"),
+                                                   QStringLiteral("--status"), QStringLiteral("yes")}
+                                    << 2 << QStringLiteral("--status must be on or off");
+        QTest::newRow("bad second") << QStringList{QStringLiteral("demo"), QStringLiteral("--games"), QStringLiteral("all"),
+                                                   QStringLiteral("--sound-start"), QStringLiteral("10.0")}
+                                    << 2 << QStringLiteral("--sound-start must be");
+        QTest::newRow("option of another command")
+            << QStringList{QStringLiteral("demo"), QStringLiteral("--games"), QStringLiteral("all"), QStringLiteral("--logout")} << 2
+            << QStringLiteral("does not apply");
     }
     void createRefuses()
     {
@@ -142,7 +153,8 @@ private slots:
 
     void anExistingPlayerIsKeptUnlessReplaced()
     {
-        const QStringList create = local({QStringLiteral("player"), QStringLiteral("create"), QStringLiteral("demo"), QStringLiteral("--games"), QStringLiteral("all")});
+        const QStringList create = local(
+            {QStringLiteral("player"), QStringLiteral("create"), QStringLiteral("demo"), QStringLiteral("--games"), QStringLiteral("all")});
         QCOMPARE(runAdmin(create, QStringLiteral("first")).status, 0);
         const store::Fields first = stored();
         QCOMPARE(runAdmin(create, QStringLiteral("second")).status, 1);
@@ -150,7 +162,8 @@ private slots:
         QCOMPARE(runAdmin(create + QStringList{QStringLiteral("--replace")}, QStringLiteral("second")).status, 0);
         QVERIFY(stored().at(QStringLiteral("password")) != first.at(QStringLiteral("password")));
         // No password on standard input: nothing is made.
-        const Result none = runAdmin(local({QStringLiteral("player"), QStringLiteral("create"), QStringLiteral("other"), QStringLiteral("--games"), QStringLiteral("all")}));
+        const Result none = runAdmin(local({QStringLiteral("player"), QStringLiteral("create"), QStringLiteral("other"),
+                                            QStringLiteral("--games"), QStringLiteral("all")}));
         QCOMPARE(none.status, 2);
     }
 
@@ -159,27 +172,35 @@ private slots:
         QTest::addColumn<QStringList>("options");
         QTest::addColumn<QStringList>("changed");
         QTest::newRow("status") << QStringList{QStringLiteral("--status"), QStringLiteral("off")} << QStringList{QStringLiteral("status")};
-        QTest::newRow("games") << QStringList{QStringLiteral("--games"), QStringLiteral("Roulette")} << QStringList{QStringLiteral("gameNames")};
-        QTest::newRow("second") << QStringList{QStringLiteral("--sound-start"), QStringLiteral("30")} << QStringList{QStringLiteral("soundStart")};
+        QTest::newRow("games") << QStringList{QStringLiteral("--games"), QStringLiteral("Roulette")}
+                               << QStringList{QStringLiteral("gameNames")};
+        QTest::newRow("second") << QStringList{QStringLiteral("--sound-start"), QStringLiteral("30")}
+                                << QStringList{QStringLiteral("soundStart")};
         QTest::newRow("logout") << QStringList{QStringLiteral("--logout")} << QStringList{QStringLiteral("loginSession")};
         QTest::newRow("password") << QStringList{QStringLiteral("--password")} << QStringList{QStringLiteral("password")};
         QTest::newRow("results") << QStringList{QStringLiteral("--reset-results")}
-                                 << QStringList{QStringLiteral("wheel_number"), QStringLiteral("last_ten_data"), QStringLiteral("wheel_roullet"),
-                                                QStringLiteral("last_five_data"), QStringLiteral("wheel_number12"), QStringLiteral("last_ten_data12")};
+                                 << QStringList{QStringLiteral("wheel_number"),   QStringLiteral("last_ten_data"),
+                                                QStringLiteral("wheel_roullet"),  QStringLiteral("last_five_data"),
+                                                QStringLiteral("wheel_number12"), QStringLiteral("last_ten_data12")};
     }
     void setTouchesOnlyItsFields()
     {
         QFETCH(QStringList, options);
         QFETCH(QStringList, changed);
-        QCOMPARE(runAdmin(local({QStringLiteral("player"), QStringLiteral("create"), QStringLiteral("demo"), QStringLiteral("--games"), QStringLiteral("all")}),
-                       QStringLiteral("first")).status, 0);
+        QCOMPARE(runAdmin(local({QStringLiteral("player"), QStringLiteral("create"), QStringLiteral("demo"), QStringLiteral("--games"),
+                                 QStringLiteral("all")}),
+                          QStringLiteral("first"))
+                     .status,
+                 0);
         // A session token as a sign-in leaves it, so that --logout has something to free.
         {
             store::DocumentStore s(store::LocalBackend::open(m_file));
-            test::await(s.update(playerCollection().doc(QStringLiteral("demo")), {{QStringLiteral("loginSession"), QStringLiteral("tok")}}));
+            test::await(
+                s.update(playerCollection().doc(QStringLiteral("demo")), {{QStringLiteral("loginSession"), QStringLiteral("tok")}}));
         }
         const store::Fields before = stored();
-        const Result r = runAdmin(local(QStringList{QStringLiteral("player"), QStringLiteral("set"), QStringLiteral("demo")} + options), QStringLiteral("second"));
+        const Result r = runAdmin(local(QStringList{QStringLiteral("player"), QStringLiteral("set"), QStringLiteral("demo")} + options),
+                                  QStringLiteral("second"));
         QCOMPARE(r.status, 0);
         const store::Fields after = stored();
         QCOMPARE(after.size(), before.size());
@@ -195,11 +216,17 @@ private slots:
 
     void setNeedsAPlayerAndAChange()
     {
-        QCOMPARE(runAdmin(local({QStringLiteral("player"), QStringLiteral("set"), QStringLiteral("ghost"), QStringLiteral("--status"), QStringLiteral("on")})).status, 3);
+        QCOMPARE(runAdmin(local({QStringLiteral("player"), QStringLiteral("set"), QStringLiteral("ghost"), QStringLiteral("--status"),
+                                 QStringLiteral("on")}))
+                     .status,
+                 3);
         store::DocumentStore s(store::LocalBackend::open(m_file));
         QVERIFY(!test::await(s.exists(playerCollection().doc(QStringLiteral("ghost")))));
-        QCOMPARE(runAdmin(local({QStringLiteral("player"), QStringLiteral("create"), QStringLiteral("demo"), QStringLiteral("--games"), QStringLiteral("all")}),
-                       QStringLiteral("pw")).status, 0);
+        QCOMPARE(runAdmin(local({QStringLiteral("player"), QStringLiteral("create"), QStringLiteral("demo"), QStringLiteral("--games"),
+                                 QStringLiteral("all")}),
+                          QStringLiteral("pw"))
+                     .status,
+                 0);
         QCOMPARE(runAdmin(local({QStringLiteral("player"), QStringLiteral("set"), QStringLiteral("demo")})).status, 2);
     }
 
@@ -207,21 +234,32 @@ private slots:
     {
         const QString secret = QStringLiteral("hunter2-secret");
         QList<Result> runs;
-        runs << runAdmin(local({QStringLiteral("player"), QStringLiteral("create"), QStringLiteral("demo"), QStringLiteral("--games"), QStringLiteral("all"),
-                              QStringLiteral("--json")}), secret);
+        runs << runAdmin(local({QStringLiteral("player"), QStringLiteral("create"), QStringLiteral("demo"), QStringLiteral("--games"),
+                                QStringLiteral("all"), QStringLiteral("--json")}),
+                         secret);
         runs << runAdmin(local({QStringLiteral("player"), QStringLiteral("show"), QStringLiteral("demo")}));
         runs << runAdmin(local({QStringLiteral("player"), QStringLiteral("show"), QStringLiteral("demo"), QStringLiteral("--json")}));
-        runs << runAdmin(local({QStringLiteral("player"), QStringLiteral("set"), QStringLiteral("demo"), QStringLiteral("--password"), QStringLiteral("--json")}), secret);
+        runs << runAdmin(local({QStringLiteral("player"), QStringLiteral("set"), QStringLiteral("demo"), QStringLiteral("--password"),
+                                QStringLiteral("--json")}),
+                         secret);
         for (const Result &r : runs) {
             QCOMPARE(r.status, 0);
             QVERIFY(!r.out.contains(secret) && !r.err.contains(secret));
             QVERIFY(!r.out.contains(QStringLiteral("$argon2id$")));
         }
         QVERIFY(runs[1].out.contains(QStringLiteral("(hash)")));
-        QCOMPARE(runs[2].json().value(QStringLiteral("fields")).toObject().value(QStringLiteral("password")).toObject().value(QStringLiteral("value")).toString(),
+        QCOMPARE(runs[2]
+                     .json()
+                     .value(QStringLiteral("fields"))
+                     .toObject()
+                     .value(QStringLiteral("password"))
+                     .toObject()
+                     .value(QStringLiteral("value"))
+                     .toString(),
                  QStringLiteral("(hash)"));
         // A password on the command line is refused, never stored.
-        const Result typed = runAdmin(local({QStringLiteral("player"), QStringLiteral("set"), QStringLiteral("demo"), QStringLiteral("--password"), secret}));
+        const Result typed = runAdmin(
+            local({QStringLiteral("player"), QStringLiteral("set"), QStringLiteral("demo"), QStringLiteral("--password"), secret}));
         QCOMPARE(typed.status, 2);
         QVERIFY(!stored().at(QStringLiteral("password")).toText()->contains(secret));
 
@@ -239,13 +277,18 @@ private slots:
         QTest::addColumn<QVariant>("value"); // invalid: removed
         QTest::addColumn<QString>("reported");
         QTest::newRow("absent history") << QStringLiteral("last_ten_data") << QVariant() << QStringLiteral("last_ten_data");
-        QTest::newRow("history too short") << QStringLiteral("last_five_data") << QVariant(QVariantList{1, 2, 3}) << QStringLiteral("last_five_data");
-        QTest::newRow("history out of range") << QStringLiteral("last_ten_data12") << QVariant(QVariantList{1, 2, 3, 4, 5, 6, 7, 8, 9, 0}) << QStringLiteral("last_ten_data12");
+        QTest::newRow("history too short") << QStringLiteral("last_five_data") << QVariant(QVariantList{1, 2, 3})
+                                           << QStringLiteral("last_five_data");
+        QTest::newRow("history out of range") << QStringLiteral("last_ten_data12") << QVariant(QVariantList{1, 2, 3, 4, 5, 6, 7, 8, 9, 0})
+                                              << QStringLiteral("last_ten_data12");
         QTest::newRow("status as text") << QStringLiteral("status") << QVariant(QStringLiteral("true")) << QStringLiteral("status");
         QTest::newRow("soundStart real") << QStringLiteral("soundStart") << QVariant(10.0) << QStringLiteral("soundStart");
         QTest::newRow("soundEnd missing") << QStringLiteral("soundEnd") << QVariant() << QStringLiteral("soundEnd");
-        QTest::newRow("unknown game") << QStringLiteral("gameNames") << QVariant(QVariantList{QStringLiteral("Sorat"), QStringLiteral("Roulete")}) << QStringLiteral("gameNames");
-        QTest::newRow("user name of another case") << QStringLiteral("username") << QVariant(QStringLiteral("Demo")) << QStringLiteral("username");
+        QTest::newRow("unknown game") << QStringLiteral("gameNames")
+                                      << QVariant(QVariantList{QStringLiteral("Sorat"), QStringLiteral("Roulete")})
+                                      << QStringLiteral("gameNames");
+        QTest::newRow("user name of another case")
+            << QStringLiteral("username") << QVariant(QStringLiteral("Demo")) << QStringLiteral("username");
         QTest::newRow("result out of range") << QStringLiteral("wheel_roullet") << QVariant(38) << QStringLiteral("wheel_roullet");
         QTest::newRow("session as a number") << QStringLiteral("loginSession") << QVariant(0) << QStringLiteral("loginSession");
         QTest::newRow("session missing") << QStringLiteral("loginSession") << QVariant() << QStringLiteral("loginSession");
@@ -256,8 +299,10 @@ private slots:
         QFETCH(QString, field);
         QFETCH(QVariant, value);
         QFETCH(QString, reported);
-        const store::Fields good = admin::newPlayer(QStringLiteral("demo"), QStringLiteral("$argon2id$x"), {QStringLiteral("Sorat"), QStringLiteral("Green Mavelo"),
-                                                    QStringLiteral("Golden Tovrin"), QStringLiteral("Roulette")}, true, 10);
+        const store::Fields good = admin::newPlayer(
+            QStringLiteral("demo"), QStringLiteral("$argon2id$x"),
+            {QStringLiteral("Sorat"), QStringLiteral("Green Mavelo"), QStringLiteral("Golden Tovrin"), QStringLiteral("Roulette")}, true,
+            10);
         std::optional<store::Value> changed;
         switch (value.typeId()) {
         case QMetaType::UnknownType: break;
@@ -289,7 +334,8 @@ private slots:
     void checkSaysWhenAGameDoesNotPublish()
     {
         QFETCH(QVariant, history);
-        store::Fields fields = admin::newPlayer(QStringLiteral("demo"), QStringLiteral("$argon2id$x"), {QStringLiteral("Green Mavelo")}, true, 10);
+        store::Fields fields =
+            admin::newPlayer(QStringLiteral("demo"), QStringLiteral("$argon2id$x"), {QStringLiteral("Green Mavelo")}, true, 10);
         if (history.typeId() == QMetaType::QString) {
             fields.insert_or_assign(QStringLiteral("last_ten_data"), history.toString());
         } else {
@@ -314,36 +360,48 @@ private slots:
 
     void checkReportsThroughTheExitStatus()
     {
-        QCOMPARE(runAdmin(local({QStringLiteral("player"), QStringLiteral("create"), QStringLiteral("demo"), QStringLiteral("--games"), QStringLiteral("all")}),
-                       QStringLiteral("pw")).status, 0);
+        QCOMPARE(runAdmin(local({QStringLiteral("player"), QStringLiteral("create"), QStringLiteral("demo"), QStringLiteral("--games"),
+                                 QStringLiteral("all")}),
+                          QStringLiteral("pw"))
+                     .status,
+                 0);
         store::DocumentStore s(store::LocalBackend::open(m_file));
         test::await(s.update(playerCollection().doc(QStringLiteral("demo")), {{QStringLiteral("soundStart"), 10.0}}));
-        const Result r = runAdmin(local({QStringLiteral("player"), QStringLiteral("check"), QStringLiteral("demo"), QStringLiteral("--json")}));
+        const Result r =
+            runAdmin(local({QStringLiteral("player"), QStringLiteral("check"), QStringLiteral("demo"), QStringLiteral("--json")}));
         QCOMPARE(r.status, 1);
         const QJsonArray problems = r.json().value(QStringLiteral("problems")).toArray();
         QCOMPARE(problems.size(), 1);
-        QCOMPARE(problems[0].toObject().value(QStringLiteral("fix")).toString(), QStringLiteral("lakvora-admin player set demo --sound-start 10"));
+        QCOMPARE(problems[0].toObject().value(QStringLiteral("fix")).toString(),
+                 QStringLiteral("lakvora-admin player set demo --sound-start 10"));
         QCOMPARE(runAdmin(local({QStringLiteral("player"), QStringLiteral("check"), QStringLiteral("nobody")})).status, 3);
     }
 
     void statsListNewestFirst()
     {
-        QCOMPARE(runAdmin(local({QStringLiteral("player"), QStringLiteral("create"), QStringLiteral("demo"), QStringLiteral("--games"), QStringLiteral("all")}),
-                       QStringLiteral("pw")).status, 0);
+        QCOMPARE(runAdmin(local({QStringLiteral("player"), QStringLiteral("create"), QStringLiteral("demo"), QStringLiteral("--games"),
+                                 QStringLiteral("all")}),
+                          QStringLiteral("pw"))
+                     .status,
+                 0);
         {
             store::DocumentStore s(store::LocalBackend::open(m_file));
             const store::DocumentRef player = playerCollection().doc(QStringLiteral("demo"));
             const QDateTime start(QDate(2026, 12, 15), QTime(9, 0));
             for (int day : {1, 0, 2})
-                test::await(s.set(player.collection(QStringLiteral("timePlayed")).doc(start.addDays(day).toString(QStringLiteral("yyyy-MM-dd"))),
-                                  {{QStringLiteral("timeCount"), day + 1}, {QStringLiteral("createdOn"), start.addDays(day)},
-                                   {QStringLiteral("updatedOn"), start.addDays(day)}}));
+                test::await(
+                    s.set(player.collection(QStringLiteral("timePlayed")).doc(start.addDays(day).toString(QStringLiteral("yyyy-MM-dd"))),
+                          {{QStringLiteral("timeCount"), day + 1},
+                           {QStringLiteral("createdOn"), start.addDays(day)},
+                           {QStringLiteral("updatedOn"), start.addDays(day)}}));
             for (int n : {5, 7, 6})
                 test::await(s.add(player.collection(QStringLiteral("wheelNumber")),
-                                  {{QStringLiteral("createdDate"), start.addSecs(68 * n)}, {QStringLiteral("winNumber"), n},
+                                  {{QStringLiteral("createdDate"), start.addSecs(68 * n)},
+                                   {QStringLiteral("winNumber"), n},
                                    {QStringLiteral("lasttendata"), store::integerArray({1, n})}}));
         }
-        const Result r = runAdmin(local({QStringLiteral("stats"), QStringLiteral("demo"), QStringLiteral("--days"), QStringLiteral("2"), QStringLiteral("--json")}));
+        const Result r = runAdmin(local(
+            {QStringLiteral("stats"), QStringLiteral("demo"), QStringLiteral("--days"), QStringLiteral("2"), QStringLiteral("--json")}));
         QCOMPARE(r.status, 0);
         const QJsonArray days = r.json().value(QStringLiteral("days")).toArray();
         QCOMPARE(days.size(), 2);
@@ -366,9 +424,12 @@ private slots:
         QTest::addColumn<QStringList>("arguments");
         QTest::newRow("nothing") << QStringList{};
         QTest::newRow("unknown command") << QStringList{QStringLiteral("player"), QStringLiteral("delete"), QStringLiteral("demo")};
-        QTest::newRow("unknown option") << QStringList{QStringLiteral("player"), QStringLiteral("show"), QStringLiteral("demo"), QStringLiteral("--colour")};
-        QTest::newRow("two names") << QStringList{QStringLiteral("player"), QStringLiteral("show"), QStringLiteral("a"), QStringLiteral("b")};
-        QTest::newRow("bad store") << QStringList{QStringLiteral("--store"), QStringLiteral("cloud"), QStringLiteral("player"), QStringLiteral("show"), QStringLiteral("a")};
+        QTest::newRow("unknown option") << QStringList{QStringLiteral("player"), QStringLiteral("show"), QStringLiteral("demo"),
+                                                       QStringLiteral("--colour")};
+        QTest::newRow("two names") << QStringList{QStringLiteral("player"), QStringLiteral("show"), QStringLiteral("a"),
+                                                  QStringLiteral("b")};
+        QTest::newRow("bad store") << QStringList{QStringLiteral("--store"), QStringLiteral("cloud"), QStringLiteral("player"),
+                                                  QStringLiteral("show"), QStringLiteral("a")};
     }
     void usageErrors()
     {
@@ -380,8 +441,9 @@ private slots:
 
     void helpForEveryCommand()
     {
-        for (const QStringList &words : {QStringList{}, QStringList{QStringLiteral("player"), QStringLiteral("create")},
-                                         QStringList{QStringLiteral("player"), QStringLiteral("set")}, QStringList{QStringLiteral("stats")}}) {
+        for (const QStringList &words :
+             {QStringList{}, QStringList{QStringLiteral("player"), QStringLiteral("create")},
+              QStringList{QStringLiteral("player"), QStringLiteral("set")}, QStringList{QStringLiteral("stats")}}) {
             const Result r = runAdmin(words + QStringList{QStringLiteral("--help")});
             QCOMPARE(r.status, 0);
             QVERIFY(r.out.startsWith(QStringLiteral("Usage: lakvora-admin")));
@@ -395,22 +457,34 @@ private slots:
         QVERIFY2(started.isEmpty(), qPrintable(started));
         const QString project = test::Emulator::freshProjectId();
         const QStringList cloud{QStringLiteral("--project"), project, QStringLiteral("--emulator-host"), emulator.host()};
-        QCOMPARE(runAdmin(cloud + QStringList{QStringLiteral("player"), QStringLiteral("create"), QStringLiteral("mira"), QStringLiteral("--games"),
-                                           QStringLiteral("Green Mavelo")}, QStringLiteral("pw")).status, 0);
+        QCOMPARE(runAdmin(cloud
+                              + QStringList{QStringLiteral("player"), QStringLiteral("create"), QStringLiteral("mira"),
+                                            QStringLiteral("--games"), QStringLiteral("Green Mavelo")},
+                          QStringLiteral("pw"))
+                     .status,
+                 0);
         QString error;
-        const QJsonObject doc = QJsonDocument::fromJson(
-            test::runPeer(emulator.host(), {QStringLiteral("read"), project, QStringLiteral("allPlayer/mira")}, {}, &error)).object();
+        const QJsonObject doc =
+            QJsonDocument::fromJson(
+                test::runPeer(emulator.host(), {QStringLiteral("read"), project, QStringLiteral("allPlayer/mira")}, {}, &error))
+                .object();
         QVERIFY2(error.isEmpty(), qPrintable(error));
         QCOMPARE(doc.value(QStringLiteral("status")).toObject().keys(), QStringList{QStringLiteral("booleanValue")});
         QCOMPARE(doc.value(QStringLiteral("soundStart")).toObject().keys(), QStringList{QStringLiteral("integerValue")});
-        QCOMPARE(doc.value(QStringLiteral("last_ten_data")).toObject().value(QStringLiteral("arrayValue")).toObject()
-                     .value(QStringLiteral("values")).toArray().size(), 10);
+        QCOMPARE(doc.value(QStringLiteral("last_ten_data"))
+                     .toObject()
+                     .value(QStringLiteral("arrayValue"))
+                     .toObject()
+                     .value(QStringLiteral("values"))
+                     .toArray()
+                     .size(),
+                 10);
         QCOMPARE(runAdmin(cloud + QStringList{QStringLiteral("player"), QStringLiteral("check"), QStringLiteral("mira")}).status, 0);
 
         // A store that does not answer: a clear error, not a hang.
-        const Result down = runAdmin({QStringLiteral("--project"), project, QStringLiteral("--emulator-host"), QStringLiteral("127.0.0.1:9"),
-                                   QStringLiteral("--store-deadline"), QStringLiteral("1"), QStringLiteral("player"), QStringLiteral("show"),
-                                   QStringLiteral("mira")});
+        const Result down = runAdmin({QStringLiteral("--project"), project, QStringLiteral("--emulator-host"),
+                                      QStringLiteral("127.0.0.1:9"), QStringLiteral("--store-deadline"), QStringLiteral("1"),
+                                      QStringLiteral("player"), QStringLiteral("show"), QStringLiteral("mira")});
         QCOMPARE(down.status, 1);
         QVERIFY2(down.err.startsWith(QStringLiteral("lakvora-admin: ")), qPrintable(down.err));
     }

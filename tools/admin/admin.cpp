@@ -20,7 +20,8 @@ namespace lakvora::admin {
 
 namespace {
 
-const QStringList allGames{QStringLiteral("Sorat"), QStringLiteral("Green Mavelo"), QStringLiteral("Golden Tovrin"), QStringLiteral("Roulette")};
+const QStringList allGames{QStringLiteral("Sorat"), QStringLiteral("Green Mavelo"), QStringLiteral("Golden Tovrin"),
+                           QStringLiteral("Roulette")};
 
 // The result and history fields of each game; the green and golden games share theirs.
 struct GameFields {
@@ -73,10 +74,7 @@ public:
         const auto it = m_fields.find(field);
         return it == m_fields.end() ? nullptr : &it->second;
     }
-    void report(const QString &field, const QString &problem, const QString &fix)
-    {
-        problems.append({field, problem, fix.arg(m_name)});
-    }
+    void report(const QString &field, const QString &problem, const QString &fix) { problems.append({field, problem, fix.arg(m_name)}); }
     // The type problem of a field, or nothing.
     std::optional<QString> typeProblem(const QString &field, store::Value::Kind kind, const char *expected) const
     {
@@ -123,18 +121,23 @@ QList<Problem> checkPlayer(const QString &name, const store::Fields &fields)
     if (auto p = c.typeProblem(QStringLiteral("username"), Kind::Text, "a text"))
         c.report(QStringLiteral("username"), *p + QStringLiteral("; nobody can sign in"), recreate);
     else if (*c.find(QStringLiteral("username"))->toText() != name)
-        c.report(QStringLiteral("username"), QStringLiteral("is \"%1\", not the document id \"%2\"; nobody can sign in")
-                                                 .arg(*c.find(QStringLiteral("username"))->toText(), name), recreate);
+        c.report(QStringLiteral("username"),
+                 QStringLiteral("is \"%1\", not the document id \"%2\"; nobody can sign in")
+                     .arg(*c.find(QStringLiteral("username"))->toText(), name),
+                 recreate);
     if (auto p = c.typeProblem(QStringLiteral("password"), Kind::Text, "a text"))
-        c.report(QStringLiteral("password"), *p + QStringLiteral("; nobody can sign in"), QStringLiteral("lakvora-admin player set %1 --password"));
+        c.report(QStringLiteral("password"), *p + QStringLiteral("; nobody can sign in"),
+                 QStringLiteral("lakvora-admin player set %1 --password"));
     if (auto p = c.typeProblem(QStringLiteral("status"), Kind::Boolean, "a boolean"))
         c.report(QStringLiteral("status"), *p + QStringLiteral("; sign-in is refused and games never read the account switch"),
                  QStringLiteral("lakvora-admin player set %1 --status on"));
     if (const store::Value *session = c.find(QStringLiteral("loginSession")); session && session->kind() != Kind::Text)
-        c.report(QStringLiteral("loginSession"), QStringLiteral("is %1, not a text; sign-in is refused on every device").arg(typeName(*session)),
+        c.report(QStringLiteral("loginSession"),
+                 QStringLiteral("is %1, not a text; sign-in is refused on every device").arg(typeName(*session)),
                  QStringLiteral("lakvora-admin player set %1 --logout"));
     else if (!session)
-        c.report(QStringLiteral("loginSession"), QStringLiteral("is missing; it counts as nobody signed in until the next sign-in writes it"),
+        c.report(QStringLiteral("loginSession"),
+                 QStringLiteral("is missing; it counts as nobody signed in until the next sign-in writes it"),
                  QStringLiteral("lakvora-admin player set %1 --logout"));
     if (auto p = c.typeProblem(QStringLiteral("soundStart"), Kind::Integer, "an integer"))
         c.report(QStringLiteral("soundStart"), *p + QStringLiteral("; games stop reading their results and the account switch"),
@@ -151,11 +154,13 @@ QList<Problem> checkPlayer(const QString &name, const store::Fields &fields)
         for (const store::Value &entry : *c.find(QStringLiteral("gameNames"))->array()) {
             const std::optional<QString> text = entry.toText();
             if (!text) {
-                c.report(QStringLiteral("gameNames"), QStringLiteral("holds %1, not a text; the game selection sends the player back to the login")
-                                                          .arg(entry.debugText()), setGames);
+                c.report(
+                    QStringLiteral("gameNames"),
+                    QStringLiteral("holds %1, not a text; the game selection sends the player back to the login").arg(entry.debugText()),
+                    setGames);
             } else if (!allGames.contains(*text)) {
-                c.report(QStringLiteral("gameNames"), QStringLiteral("holds \"%1\", which is no game (%2)").arg(*text, allGames.join(QStringLiteral(", "))),
-                         setGames);
+                c.report(QStringLiteral("gameNames"),
+                         QStringLiteral("holds \"%1\", which is no game (%2)").arg(*text, allGames.join(QStringLiteral(", "))), setGames);
             } else {
                 games.append(*text);
             }
@@ -179,7 +184,8 @@ QList<Problem> checkPlayer(const QString &name, const store::Fields &fields)
         }
         const std::optional<std::vector<qint64>> list = c.find(game.history)->toIntegerList();
         if (!list) {
-            c.report(game.history, QStringLiteral("holds something other than integers; %1 does not publish and shows no results").arg(game.game), reset);
+            c.report(game.history,
+                     QStringLiteral("holds something other than integers; %1 does not publish and shows no results").arg(game.game), reset);
         } else if (list->empty()) {
             c.report(game.history, QStringLiteral("is empty; %1 does not publish its results").arg(game.game), reset);
         } else if (int(list->size()) != game.length) {
@@ -197,12 +203,9 @@ store::Fields newPlayer(const QString &name, const QString &passwordHash, const 
     for (const QString &game : games)
         names.push_back(game);
     store::Fields fields{
-        {QStringLiteral("username"), name},
-        {QStringLiteral("password"), passwordHash},
-        {QStringLiteral("status"), status},
-        {QStringLiteral("loginSession"), QStringLiteral("")},
-        {QStringLiteral("gameNames"), names},
-        {QStringLiteral("soundStart"), soundStart},
+        {QStringLiteral("username"), name},   {QStringLiteral("password"), passwordHash},
+        {QStringLiteral("status"), status},   {QStringLiteral("loginSession"), QStringLiteral("")},
+        {QStringLiteral("gameNames"), names}, {QStringLiteral("soundStart"), soundStart},
         {QStringLiteral("soundEnd"), 0},
     };
     // Every game's fields, listed or not, so that adding a game later needs nothing else.
@@ -230,12 +233,16 @@ const QList<Command> commands{
      QStringLiteral("NAME [--status on|off] [--games LIST] [--sound-start N] [--sound-end N] [--password] [--logout] [--reset-results]\n"
                     "    Change only the given fields; --password reads the new one from standard input, --logout frees\n"
                     "    the player's sign-in, --reset-results writes fresh results for every game."),
-     {QStringLiteral("status"), QStringLiteral("games"), QStringLiteral("sound-start"), QStringLiteral("sound-end"), QStringLiteral("password"),
-      QStringLiteral("logout"), QStringLiteral("reset-results")}},
-    {{QStringLiteral("player"), QStringLiteral("show")}, QStringLiteral("NAME\n    The document, fields typed; the password is never shown."), {}},
+     {QStringLiteral("status"), QStringLiteral("games"), QStringLiteral("sound-start"), QStringLiteral("sound-end"),
+      QStringLiteral("password"), QStringLiteral("logout"), QStringLiteral("reset-results")}},
+    {{QStringLiteral("player"), QStringLiteral("show")},
+     QStringLiteral("NAME\n    The document, fields typed; the password is never shown."),
+     {}},
     {{QStringLiteral("player"), QStringLiteral("check")},
-     QStringLiteral("NAME\n    Every field that would refuse a sign-in or stop a game, with a fix; exit status 1 when any."), {}},
-    {{QStringLiteral("stats")}, QStringLiteral("NAME [--days N] [--results N]\n    The latest day counts and published results, newest first."),
+     QStringLiteral("NAME\n    Every field that would refuse a sign-in or stop a game, with a fix; exit status 1 when any."),
+     {}},
+    {{QStringLiteral("stats")},
+     QStringLiteral("NAME [--days N] [--results N]\n    The latest day counts and published results, newest first."),
      {QStringLiteral("days"), QStringLiteral("results")}},
     {{QStringLiteral("store")}, QStringLiteral("\n    Which store the options name."), {}},
 };
@@ -258,7 +265,8 @@ QString helpText(const QCommandLineParser &parser)
                                   "Sets up and steers the players of Lakvora, on Firestore or the embedded store.\n\nCommands:\n");
     for (const Command &command : commands)
         text += QStringLiteral("  %1 %2\n").arg(command.words.join(u' '), command.summary);
-    text += QStringLiteral("\nGames (for --games, comma-separated, exactly as written, or \"all\"): %1\n\n").arg(allGames.join(QStringLiteral(", ")));
+    text += QStringLiteral("\nGames (for --games, comma-separated, exactly as written, or \"all\"): %1\n\n")
+                .arg(allGames.join(QStringLiteral(", ")));
     // The option list of Qt's own help, without its usage line.
     const QString options = parser.helpText();
     const qsizetype at = options.indexOf(QStringLiteral("Options:"));
@@ -303,7 +311,8 @@ void checkName(const QString &name)
 {
     if (name.isEmpty() || name != name.trimmed() || !store::isValidSegment(name))
         usage(QStringLiteral("'%1' cannot be a player name: it must be one document id, without blanks at either end, "
-                             "'/', control characters, '.' or '..', and at most 1500 bytes").arg(name));
+                             "'/', control characters, '.' or '..', and at most 1500 bytes")
+                  .arg(name));
 }
 
 // Aligned columns for people.
@@ -435,7 +444,8 @@ QCoro::Task<int> create(Context c)
     const QString hash = hashPassword(c.password(QStringLiteral("Password for %1: ").arg(c.name)));
     store::Fields fields = newPlayer(c.name, hash, games, status, soundStart);
     co_await c.store->set(c.player(), fields);
-    c.done(QStringLiteral("Created player %1 (games: %2).").arg(c.name, games.isEmpty() ? QStringLiteral("none") : games.join(QStringLiteral(", "))),
+    c.done(QStringLiteral("Created player %1 (games: %2).")
+               .arg(c.name, games.isEmpty() ? QStringLiteral("none") : games.join(QStringLiteral(", "))),
            {{QStringLiteral("created"), c.name}, {QStringLiteral("fields"), typedJson(fields)}});
     co_return Ok;
 }
@@ -501,7 +511,8 @@ QCoro::Task<int> check(Context c)
     if (c.json) {
         QJsonArray list;
         for (const Problem &p : problems)
-            list.append(QJsonObject{{QStringLiteral("field"), p.field}, {QStringLiteral("problem"), p.problem}, {QStringLiteral("fix"), p.fix}});
+            list.append(
+                QJsonObject{{QStringLiteral("field"), p.field}, {QStringLiteral("problem"), p.problem}, {QStringLiteral("fix"), p.fix}});
         printJson(c.io.out, {{QStringLiteral("player"), c.name}, {QStringLiteral("problems"), list}});
     } else if (problems.isEmpty()) {
         c.io.out << QStringLiteral("%1: no problems; the player can sign in and every listed game can run.\n").arg(c.name);
@@ -538,7 +549,8 @@ QCoro::Task<int> stats(Context c)
             o.insert(QStringLiteral("id"), r.ref().id());
             recordList.append(o);
         }
-        printJson(c.io.out, {{QStringLiteral("player"), c.name}, {QStringLiteral("days"), dayList}, {QStringLiteral("results"), recordList}});
+        printJson(c.io.out,
+                  {{QStringLiteral("player"), c.name}, {QStringLiteral("days"), dayList}, {QStringLiteral("results"), recordList}});
         co_return Ok;
     }
     QList<QStringList> dayRows{{QStringLiteral("date"), QStringLiteral("plays"), QStringLiteral("created"), QStringLiteral("updated")}};
@@ -555,12 +567,13 @@ QCoro::Task<int> stats(Context c)
 QCoro::Task<int> where(Context c)
 {
     const bool local = c.settings.kind == store::StoreSettings::Kind::Local;
-    const QString place = local ? (c.settings.localPath.isEmpty() ? store::StoreSettings::defaultLocalPath() : c.settings.localPath)
-                                : c.settings.project;
+    const QString place =
+        local ? (c.settings.localPath.isEmpty() ? store::StoreSettings::defaultLocalPath() : c.settings.localPath) : c.settings.project;
     const QString via = local || c.settings.emulatorHost.isEmpty() ? QString() : c.settings.emulatorHost;
     c.done(QStringLiteral("%1 %2%3").arg(local ? QStringLiteral("local") : QStringLiteral("firestore"), place,
-                                          via.isEmpty() ? QString() : QStringLiteral(" (emulator %1)").arg(via)),
-           {{QStringLiteral("store"), local ? QStringLiteral("local") : QStringLiteral("firestore")}, {QStringLiteral("place"), place},
+                                         via.isEmpty() ? QString() : QStringLiteral(" (emulator %1)").arg(via)),
+           {{QStringLiteral("store"), local ? QStringLiteral("local") : QStringLiteral("firestore")},
+            {QStringLiteral("place"), place},
             {QStringLiteral("emulator"), via}});
     co_return Ok;
 }
@@ -668,8 +681,9 @@ int run(const QStringList &arguments, const QProcessEnvironment &environment, Io
         if (rest.size() != (named ? 1 : 0))
             usage(named ? QStringLiteral("%1 needs one player name").arg(command->words.join(u' '))
                         : QStringLiteral("unexpected argument '%1'").arg(rest.value(0)));
-        const QStringList general{QStringLiteral("help"), QStringLiteral("json"), QStringLiteral("project"), QStringLiteral("emulator-host"),
-                                  QStringLiteral("store"), QStringLiteral("store-path"), QStringLiteral("store-deadline")};
+        const QStringList general{QStringLiteral("help"),          QStringLiteral("json"),  QStringLiteral("project"),
+                                  QStringLiteral("emulator-host"), QStringLiteral("store"), QStringLiteral("store-path"),
+                                  QStringLiteral("store-deadline")};
         for (const QString &option : parser.optionNames()) {
             if (!general.contains(option) && !command->options.contains(option))
                 usage(QStringLiteral("--%1 does not apply to '%2'").arg(option, command->words.join(u' ')));
@@ -678,7 +692,8 @@ int run(const QStringList &arguments, const QProcessEnvironment &environment, Io
             checkName(rest.first());
 
         store::StoreSettings settings;
-        if (const QString error = storeOptions.resolve(parser, environment, QStringLiteral(LAKVORA_DEFAULT_PROJECT), settings); !error.isEmpty())
+        if (const QString error = storeOptions.resolve(parser, environment, QStringLiteral(LAKVORA_DEFAULT_PROJECT), settings);
+            !error.isEmpty())
             usage(error);
         std::unique_ptr<store::DocumentStore> store;
         if (command->words.first() != u"store")

@@ -119,7 +119,8 @@ void chips(const QString &path, int value)
 
 // --- the session pictures -------------------------------------------------------------------------
 
-const Palette amber{QColor(0x3e, 0x27, 0x00), QColor(0xff, 0xa0, 0x00), QColor(0xff, 0xd5, 0x4f), QColor(0xff, 0xf3, 0xc4), QColor(0x3e, 0x27, 0x00)};
+const Palette amber{QColor(0x3e, 0x27, 0x00), QColor(0xff, 0xa0, 0x00), QColor(0xff, 0xd5, 0x4f), QColor(0xff, 0xf3, 0xc4),
+                    QColor(0x3e, 0x27, 0x00)};
 
 void title(QPainter &p, const QRectF &r, const QString &text, const Palette &palette)
 {
@@ -160,8 +161,11 @@ void sessionPictures()
             const char *name;
             const Palette *palette;
             const char *picture;
-        } tiles[] = {{"Sorat", &sorat, "\U0001F98B"}, {"Green Mavelo", &green, "\U0001F3A1"}, {"Golden Tovrin", &golden, "\U0001F451"},
-                     {"Roulette", &roulette, "\U0001F3B0"}, {"COMING SOON", &brand, "\u23F3"}};
+        } tiles[] = {{"Sorat", &sorat, "\U0001F98B"},
+                     {"Green Mavelo", &green, "\U0001F3A1"},
+                     {"Golden Tovrin", &golden, "\U0001F451"},
+                     {"Roulette", &roulette, "\U0001F3B0"},
+                     {"COMING SOON", &brand, "\u23F3"}};
         for (int i = 0; i < 5; ++i) {
             const QRectF tile = lakvora::layout::selectTile(s, 0, i);
             const Palette &palette = *tiles[i].palette;
@@ -172,7 +176,8 @@ void sessionPictures()
             p.setBrush(fill);
             p.drawRoundedRect(tile.adjusted(3, 3, -3, -3), 28, 28);
             const double side = tile.width() * 0.55;
-            emoji(p, QRectF(tile.center().x() - side / 2, tile.y() + tile.height() * 0.12, side, side), QString::fromUtf8(tiles[i].picture));
+            emoji(p, QRectF(tile.center().x() - side / 2, tile.y() + tile.height() * 0.12, side, side),
+                  QString::fromUtf8(tiles[i].picture));
             fittedText(p, QRectF(tile.x(), tile.bottom() - tile.height() * 0.3, tile.width(), tile.height() * 0.22),
                        QString::fromLatin1(tiles[i].name), palette.text, 40, true);
             const QRectF more = lakvora::layout::selectTile(s, 1, i);
@@ -212,9 +217,8 @@ void greenPictures()
 void goldenPictures()
 {
     picture(QStringLiteral("golden_game/demo/BG.png"), 1920, 1080, [](QPainter &p, QRectF r) { background(p, r, golden, 2); });
-    picture(QStringLiteral("golden_game/demo/Last 10 Data.png"), 300, 44, [](QPainter &p, QRectF r) {
-        fittedText(p, r, QStringLiteral("Last 10 Data"), golden.light, 36, true);
-    });
+    picture(QStringLiteral("golden_game/demo/Last 10 Data.png"), 300, 44,
+            [](QPainter &p, QRectF r) { fittedText(p, r, QStringLiteral("Last 10 Data"), golden.light, 36, true); });
     buttons(QStringLiteral("golden_game/demo/betok.png"), 250, 56, golden, QStringLiteral("BET OK"));
     buttons(QStringLiteral("golden_game/demo/take.png"), 250, 56, golden, QStringLiteral("TAKE"));
     buttons(QStringLiteral("golden_game/demo/cancelbet.png"), 384, 57, golden, QStringLiteral("CANCEL BET"));
@@ -234,9 +238,12 @@ void goldenPictures()
             fittedText(p, r, QString::number(n), golden.light, 72, true);
         });
     }
-    picture(QStringLiteral("golden_game/images/Score.png"), 200, 40, [](QPainter &p, QRectF r) { fittedText(p, r, QStringLiteral("SCORE"), golden.light, 32, true); });
-    picture(QStringLiteral("golden_game/images/Winner.png"), 200, 40, [](QPainter &p, QRectF r) { fittedText(p, r, QStringLiteral("WINNER"), golden.light, 32, true); });
-    picture(QStringLiteral("golden_game/images/Time.png"), 160, 34, [](QPainter &p, QRectF r) { fittedText(p, r, QStringLiteral("TIME"), golden.light, 28, true); });
+    picture(QStringLiteral("golden_game/images/Score.png"), 200, 40,
+            [](QPainter &p, QRectF r) { fittedText(p, r, QStringLiteral("SCORE"), golden.light, 32, true); });
+    picture(QStringLiteral("golden_game/images/Winner.png"), 200, 40,
+            [](QPainter &p, QRectF r) { fittedText(p, r, QStringLiteral("WINNER"), golden.light, 32, true); });
+    picture(QStringLiteral("golden_game/images/Time.png"), 160, 34,
+            [](QPainter &p, QRectF r) { fittedText(p, r, QStringLiteral("TIME"), golden.light, 28, true); });
     plates(QStringLiteral("golden_game/images/left.png"), 163, 162, golden, QString());
     plates(QStringLiteral("golden_game/images/right.png"), 163, 108, golden, QString());
     picture(QStringLiteral("golden_game/rive/bb.png"), 384, 110, [](QPainter &p, QRectF r) {
@@ -354,9 +361,9 @@ void soratPictures()
     const struct {
         const char *file;
         const char *picture; // empty: drawn here
-    } icons[] = {{"umbrella", "\u2602\uFE0F"}, {"ball", "\u26BD"}, {"sun", "\u2600\uFE0F"}, {"lamp", "\U0001FA94"},
-                 {"bull", "\U0001F402"}, {"bucket", "\U0001FAA3"}, {"kite", "\U0001FA81"}, {"top", ""},
-                 {"rose", "\U0001F339"}, {"buttfly", "\U0001F98B"}, {"egirl", "\U0001F467"}, {"rabbit", "\U0001F407"}};
+    } icons[] = {{"umbrella", "\u2602\uFE0F"}, {"ball", "\u26BD"},        {"sun", "\u2600\uFE0F"}, {"lamp", "\U0001FA94"},
+                 {"bull", "\U0001F402"},       {"bucket", "\U0001FAA3"},  {"kite", "\U0001FA81"},  {"top", ""},
+                 {"rose", "\U0001F339"},       {"buttfly", "\U0001F98B"}, {"egirl", "\U0001F467"}, {"rabbit", "\U0001F407"}};
     for (const auto &icon : icons) {
         picture(QStringLiteral("sorat_game/icons/%1.png").arg(QLatin1String(icon.file)), 128, 128, [&](QPainter &p, QRectF r) {
             if (*icon.picture)
@@ -481,7 +488,7 @@ void manifest()
         file.open(QIODevice::ReadOnly);
         const QByteArray bytes = file.readAll();
         text += QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex() + "  " + QByteArray::number(bytes.size()) + "  "
-            + path.toUtf8() + '\n';
+                + path.toUtf8() + '\n';
     }
     g_written.clear();
     writeFile(QStringLiteral("manifest.txt"), text);

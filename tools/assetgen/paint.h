@@ -9,18 +9,18 @@
 namespace assetgen {
 
 struct Palette {
-    QColor deep;    // backgrounds
-    QColor base;    // plates and buttons
-    QColor light;   // highlights
-    QColor accent;  // borders, rims
+    QColor deep;   // backgrounds
+    QColor base;   // plates and buttons
+    QColor light;  // highlights
+    QColor accent; // borders, rims
     QColor text;
 };
 
-extern const Palette brand;  // Lakvora: night blue and amber
-extern const Palette green;  // the green game: green and white
-extern const Palette golden; // the golden game: black and gold
+extern const Palette brand;    // Lakvora: night blue and amber
+extern const Palette green;    // the green game: green and white
+extern const Palette golden;   // the golden game: black and gold
 extern const Palette roulette; // red, black and green felt
-extern const Palette sorat;  // bright and playful
+extern const Palette sorat;    // bright and playful
 
 QImage canvas(int width, int height);
 // A font of the display family at a pixel size; bold by default.

@@ -151,8 +151,10 @@ QEasingCurve easing(const QString &name, const QString &where)
 
 Property property(const QString &name, const QString &where)
 {
-    static const std::map<QString, Property> names{{QStringLiteral("x"), Property::X}, {QStringLiteral("y"), Property::Y},
-                                                   {QStringLiteral("rotation"), Property::Rotation}, {QStringLiteral("scale"), Property::Scale},
+    static const std::map<QString, Property> names{{QStringLiteral("x"), Property::X},
+                                                   {QStringLiteral("y"), Property::Y},
+                                                   {QStringLiteral("rotation"), Property::Rotation},
+                                                   {QStringLiteral("scale"), Property::Scale},
                                                    {QStringLiteral("opacity"), Property::Opacity}};
     const auto it = names.find(name);
     if (it == names.end())
@@ -203,7 +205,8 @@ Layer parseLayer(const QJsonValue &value, const QString &where, const QString &a
     } else if (kind == u"shape") {
         layer.kind = Layer::Kind::Shape;
         layer.shape = o.text(QStringLiteral("shape"));
-        if (!QStringList{QStringLiteral("rect"), QStringLiteral("ellipse"), QStringLiteral("triangle"), QStringLiteral("ring")}.contains(layer.shape))
+        if (!QStringList{QStringLiteral("rect"), QStringLiteral("ellipse"), QStringLiteral("triangle"), QStringLiteral("ring")}.contains(
+                layer.shape))
             refuse(o.where(QStringLiteral("shape")), QStringLiteral("must be rect, ellipse, triangle or ring"));
         layer.width = o.number(QStringLiteral("width"));
         layer.height = o.number(QStringLiteral("height"));
@@ -360,7 +363,8 @@ Document parse(const QByteArray &json, const QString &assetRoot)
             Object b(bindingValue, at);
             Binding binding;
             binding.input = b.text(QStringLiteral("input"));
-            const bool declared = std::any_of(machine.inputs.begin(), machine.inputs.end(), [&](const Input &in) { return in.name == binding.input; });
+            const bool declared =
+                std::any_of(machine.inputs.begin(), machine.inputs.end(), [&](const Input &in) { return in.name == binding.input; });
             if (!declared)
                 refuse(at, QStringLiteral("no input named \"%1\"").arg(binding.input));
             binding.layer = layerIndex(d, b.text(QStringLiteral("layer")), at);
@@ -401,17 +405,16 @@ QImage drawLayer(const Layer &layer, const QString &assetRoot, double scale)
     p.scale(scale, scale);
     const QRectF box(0, 0, layer.width, layer.height);
     switch (layer.kind) {
-    case Layer::Kind::Image:
-        p.drawImage(box, QImage(QDir(assetRoot).filePath(layer.image)));
-        break;
+    case Layer::Kind::Image: p.drawImage(box, QImage(QDir(assetRoot).filePath(layer.image))); break;
     case Layer::Kind::Text: {
         QFont font(layer.font);
         font.setPixelSize(std::max(1, int(std::lround(layer.fontSize))));
         font.setBold(layer.bold);
         QPainterPath path;
         const QFontMetricsF metrics(font);
-        path.addText(QPointF((layer.width - metrics.horizontalAdvance(layer.text)) / 2, (layer.height + metrics.ascent() - metrics.descent()) / 2),
-                     font, layer.text);
+        path.addText(
+            QPointF((layer.width - metrics.horizontalAdvance(layer.text)) / 2, (layer.height + metrics.ascent() - metrics.descent()) / 2),
+            font, layer.text);
         p.setPen(layer.strokeWidth > 0 ? QPen(layer.stroke, layer.strokeWidth) : QPen(Qt::NoPen));
         p.setBrush(layer.colour);
         p.drawPath(path);
@@ -446,7 +449,8 @@ QImage drawLayer(const Layer &layer, const QString &assetRoot, double scale)
         for (int i = 0; i < n; ++i) {
             // Sector i is centred at i * span clockwise from the top.
             QPainterPath wedge(c);
-            wedge.arcTo(QRectF(c.x() - radius * 0.92, c.y() - radius * 0.92, radius * 1.84, radius * 1.84), 90 - i * span + span / 2, -span);
+            wedge.arcTo(QRectF(c.x() - radius * 0.92, c.y() - radius * 0.92, radius * 1.84, radius * 1.84), 90 - i * span + span / 2,
+                        -span);
             wedge.closeSubpath();
             p.setBrush(layer.sectors[size_t(i)].colour);
             p.drawPath(wedge);

@@ -15,10 +15,7 @@ class NumberInput : public QObject {
     Q_PROPERTY(double value READ value WRITE setValue NOTIFY valueChanged)
 
 public:
-    NumberInput(QString name, double value, QObject *parent = nullptr)
-        : QObject(parent), m_name(std::move(name)), m_value(value)
-    {
-    }
+    NumberInput(QString name, double value, QObject *parent = nullptr) : QObject(parent), m_name(std::move(name)), m_value(value) {}
     QString name() const { return m_name; }
     double value() const { return m_value; }
     void setValue(double value)

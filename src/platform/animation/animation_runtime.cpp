@@ -83,9 +83,7 @@ void Runtime::setInput(const QString &input, double value, double now)
         const double current = motionValue(motion, now);
         double target = current;
         switch (binding.map.kind) {
-        case Mapping::Kind::Linear:
-            target = binding.map.scale * value + binding.map.offset;
-            break;
+        case Mapping::Kind::Linear: target = binding.map.scale * value + binding.map.offset; break;
         case Mapping::Kind::Wheel: {
             // The resting angle, reached the way the wheel turns, after at least `turns` whole turns.
             const double rest = wheelAngle(binding.map, value);

@@ -26,8 +26,8 @@ public:
     MediaCuePlayer(const QString &assetRoot, Loudness loudness) : m_assets(QDir(assetRoot).filePath(QStringLiteral("assets")))
     {
         // The operator's 0 to 100 is heard as even steps; the output takes a linear factor.
-        m_output.setVolume(float(QAudio::convertVolume(std::clamp(loudness.volume, 0, 100) / 100.0, QAudio::LogarithmicVolumeScale,
-                                                       QAudio::LinearVolumeScale)));
+        m_output.setVolume(float(
+            QAudio::convertVolume(std::clamp(loudness.volume, 0, 100) / 100.0, QAudio::LogarithmicVolumeScale, QAudio::LinearVolumeScale)));
         m_output.setMuted(loudness.muted);
         m_player.setAudioOutput(&m_output);
     }
@@ -71,9 +71,7 @@ public:
         // media is loaded too, and a file that is not a sound fails there.
         const auto check = [&] {
             switch (m_player.mediaStatus()) {
-            case QMediaPlayer::InvalidMedia:
-                finish(QStringLiteral("Cannot decode %1").arg(file));
-                break;
+            case QMediaPlayer::InvalidMedia: finish(QStringLiteral("Cannot decode %1").arg(file)); break;
             case QMediaPlayer::LoadedMedia:
             case QMediaPlayer::BufferingMedia:
             case QMediaPlayer::BufferedMedia:
@@ -81,8 +79,7 @@ public:
                 if (m_player.playbackState() == QMediaPlayer::PlayingState)
                     finish(QString());
                 break;
-            default:
-                break;
+            default: break;
             }
         };
         QObject::connect(&m_player, &QMediaPlayer::playbackStateChanged, &context, check);

@@ -38,7 +38,8 @@ void refuseOddPaths(const QString &path)
 {
     const QFileInfo info(path);
     if (info.isSymLink())
-        throw PreferencesError(QStringLiteral("The preferences file %1 is a symbolic link, not a file: remove it or put a file there").arg(path));
+        throw PreferencesError(
+            QStringLiteral("The preferences file %1 is a symbolic link, not a file: remove it or put a file there").arg(path));
     if (info.exists() && !info.isFile())
         throw PreferencesError(QStringLiteral("The preferences file %1 is %2, not a file: remove it or put a file there")
                                    .arg(path, info.isDir() ? QStringLiteral("a directory") : QStringLiteral("no plain file")));
@@ -69,12 +70,12 @@ bool readable(const QString &path)
 
 } // namespace
 
-SettingsPreferences::SettingsPreferences(const QString &file)
-    : m(std::make_unique<Impl>())
+SettingsPreferences::SettingsPreferences(const QString &file) : m(std::make_unique<Impl>())
 {
     const auto open = [this, &file] {
         if (file.isEmpty())
-            m->settings = std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Lakvora"), QStringLiteral("Lakvora"));
+            m->settings = std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Lakvora"),
+                                                      QStringLiteral("Lakvora"));
         else
             m->settings = std::make_unique<QSettings>(file, QSettings::IniFormat);
     };
@@ -84,10 +85,13 @@ SettingsPreferences::SettingsPreferences(const QString &file)
     if (m->settings->status() != QSettings::NoError || !readable(path)) {
         // Kept for whoever wants to look into it; a file that cannot be read would block every sign-in.
         m->settings.reset();
-        const QString aside = path + QStringLiteral(".unreadable-") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+        const QString aside =
+            path + QStringLiteral(".unreadable-") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
         if (!QFile::rename(path, aside))
             throw PreferencesError(QStringLiteral("The preferences file %1 could not be read, nor moved aside to %2").arg(path, aside));
-        qCWarning(lcPrefs).noquote() << QStringLiteral("The preferences file %1 could not be read; it was moved to %2 and fresh preferences are used").arg(path, aside);
+        qCWarning(lcPrefs).noquote() << QStringLiteral(
+                                            "The preferences file %1 could not be read; it was moved to %2 and fresh preferences are used")
+                                            .arg(path, aside);
         open();
     }
     protect(path);

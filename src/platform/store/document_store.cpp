@@ -34,10 +34,7 @@ WriteBatch &WriteBatch::create(DocumentRef doc, Fields fields)
     return *this;
 }
 
-DocumentStore::DocumentStore(std::unique_ptr<StoreBackend> backend)
-    : m_backend(std::move(backend))
-{
-}
+DocumentStore::DocumentStore(std::unique_ptr<StoreBackend> backend) : m_backend(std::move(backend)) {}
 
 DocumentStore::~DocumentStore() = default;
 
@@ -84,7 +81,8 @@ QCoro::Task<std::vector<Revision>> DocumentStore::apply(std::vector<Write> write
             ++same;
         common = common.mid(0, same - same % 2);
     }
-    const QString what = QStringLiteral("writing ") + sys::forLog(common.isEmpty() ? writes.front().doc.path() : DocumentRef(common).path());
+    const QString what =
+        QStringLiteral("writing ") + sys::forLog(common.isEmpty() ? writes.front().doc.path() : DocumentRef(common).path());
     try {
         co_return co_await m_backend->commit(std::move(writes));
     } catch (const StoreError &error) {

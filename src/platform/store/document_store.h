@@ -12,7 +12,9 @@ class DocumentSnapshot {
 public:
     DocumentSnapshot() = default;
     DocumentSnapshot(DocumentRef ref, Fields fields, Revision revision = {})
-        : m_ref(std::move(ref)), m_fields(std::move(fields)), m_revision(revision) {}
+        : m_ref(std::move(ref)), m_fields(std::move(fields)), m_revision(revision)
+    {
+    }
 
     const DocumentRef &ref() const { return m_ref; }
     const Fields &fields() const { return m_fields; }

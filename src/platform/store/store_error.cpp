@@ -2,12 +2,7 @@
 
 namespace lakvora::store {
 
-StoreError::StoreError(Code code, QString message)
-    : m_code(code)
-    , m_message(std::move(message))
-    , m_utf8(m_message.toUtf8())
-{
-}
+StoreError::StoreError(Code code, QString message) : m_code(code), m_message(std::move(message)), m_utf8(m_message.toUtf8()) {}
 
 QString StoreError::codeName(Code code)
 {

@@ -10,7 +10,16 @@ namespace lakvora::store {
 // goes to the console log.
 class StoreError : public std::exception {
 public:
-    enum class Code { NotFound, InvalidArgument, AlreadyExists, FailedPrecondition, Unavailable, DeadlineExceeded, PermissionDenied, Internal };
+    enum class Code {
+        NotFound,
+        InvalidArgument,
+        AlreadyExists,
+        FailedPrecondition,
+        Unavailable,
+        DeadlineExceeded,
+        PermissionDenied,
+        Internal
+    };
 
     StoreError(Code code, QString message);
 

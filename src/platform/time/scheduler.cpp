@@ -23,8 +23,7 @@ struct QtScheduler::Timers {
     std::chrono::milliseconds origin() const { return running ? *running : now(); }
 };
 
-QtScheduler::QtScheduler()
-    : m_timers(std::make_unique<Timers>())
+QtScheduler::QtScheduler() : m_timers(std::make_unique<Timers>())
 {
     m_timers->clock.start();
 }
@@ -98,10 +97,7 @@ void QtScheduler::cancel(TimerId id)
     m_timers->live.erase(it);
 }
 
-ManualScheduler::ManualScheduler(QDateTime start)
-    : m_start(start.toUTC())
-{
-}
+ManualScheduler::ManualScheduler(QDateTime start) : m_start(start.toUTC()) {}
 
 Scheduler::TimerId ManualScheduler::add(std::chrono::milliseconds delay, std::chrono::milliseconds period, std::function<void()> callback)
 {

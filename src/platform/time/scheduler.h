@@ -32,7 +32,10 @@ struct SleepFor {
     Scheduler &scheduler;
     std::chrono::milliseconds delay;
     bool await_ready() const noexcept { return delay.count() <= 0; }
-    void await_suspend(std::coroutine_handle<> caller) const { scheduler.once(delay, [caller] { caller.resume(); }); }
+    void await_suspend(std::coroutine_handle<> caller) const
+    {
+        scheduler.once(delay, [caller] { caller.resume(); });
+    }
     void await_resume() const noexcept {}
 };
 

@@ -9,21 +9,11 @@ namespace fs = google::firestore::v1;
 void toProto(const Value &value, fs::Value *out)
 {
     switch (value.kind()) {
-    case Value::Kind::Null:
-        out->set_null_value(google::protobuf::NULL_VALUE);
-        break;
-    case Value::Kind::Boolean:
-        out->set_boolean_value(*value.toBool());
-        break;
-    case Value::Kind::Integer:
-        out->set_integer_value(*value.toInteger());
-        break;
-    case Value::Kind::Real:
-        out->set_double_value(*value.toReal());
-        break;
-    case Value::Kind::Text:
-        out->set_string_value(value.toText()->toStdString());
-        break;
+    case Value::Kind::Null: out->set_null_value(google::protobuf::NULL_VALUE); break;
+    case Value::Kind::Boolean: out->set_boolean_value(*value.toBool()); break;
+    case Value::Kind::Integer: out->set_integer_value(*value.toInteger()); break;
+    case Value::Kind::Real: out->set_double_value(*value.toReal()); break;
+    case Value::Kind::Text: out->set_string_value(value.toText()->toStdString()); break;
     case Value::Kind::Timestamp: {
         const qint64 ms = value.toTimestamp()->toMSecsSinceEpoch();
         qint64 seconds = ms / 1000;
@@ -43,9 +33,7 @@ void toProto(const Value &value, fs::Value *out)
             toProto(v, array->add_values());
         break;
     }
-    case Value::Kind::Map:
-        toProto(*value.map(), out->mutable_map_value()->mutable_fields());
-        break;
+    case Value::Kind::Map: toProto(*value.map(), out->mutable_map_value()->mutable_fields()); break;
     }
 }
 
@@ -58,14 +46,10 @@ void toProto(const Fields &fields, google::protobuf::Map<std::string, fs::Value>
 Value fromProto(const fs::Value &value)
 {
     switch (value.value_type_case()) {
-    case fs::Value::kBooleanValue:
-        return value.boolean_value();
-    case fs::Value::kIntegerValue:
-        return qint64(value.integer_value());
-    case fs::Value::kDoubleValue:
-        return value.double_value();
-    case fs::Value::kStringValue:
-        return QString::fromStdString(value.string_value());
+    case fs::Value::kBooleanValue: return value.boolean_value();
+    case fs::Value::kIntegerValue: return qint64(value.integer_value());
+    case fs::Value::kDoubleValue: return value.double_value();
+    case fs::Value::kStringValue: return QString::fromStdString(value.string_value());
     case fs::Value::kTimestampValue: {
         const auto &ts = value.timestamp_value();
         return QDateTime::fromMSecsSinceEpoch(qint64(ts.seconds()) * 1000 + ts.nanos() / 1000000, Qt::UTC);
@@ -77,15 +61,12 @@ Value fromProto(const fs::Value &value)
             array.push_back(fromProto(v));
         return array;
     }
-    case fs::Value::kMapValue:
-        return fromProto(value.map_value().fields());
-    case fs::Value::kReferenceValue:
-        return QString::fromStdString(value.reference_value());
+    case fs::Value::kMapValue: return fromProto(value.map_value().fields());
+    case fs::Value::kReferenceValue: return QString::fromStdString(value.reference_value());
     case fs::Value::kGeoPointValue:
         return Map{{QStringLiteral("latitude"), value.geo_point_value().latitude()},
                    {QStringLiteral("longitude"), value.geo_point_value().longitude()}};
-    case fs::Value::kBytesValue:
-        return QString::fromLatin1(QByteArray::fromStdString(value.bytes_value()).toBase64());
+    case fs::Value::kBytesValue: return QString::fromLatin1(QByteArray::fromStdString(value.bytes_value()).toBase64());
     default:
         // Null, and the query-only kinds that never appear in a stored document.
         break;

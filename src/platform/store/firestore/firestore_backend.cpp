@@ -106,8 +106,7 @@ Outcome closedOutcome()
 // on the Qt thread with its outcome. It lives in the awaiting coroutine's frame, which outlasts the call.
 class FirestoreBackend::Flight {
 public:
-    explicit Flight(FirestoreBackend &backend)
-        : m_calls(backend.m_calls), m_queue(*backend.m_queue), m_stub(*backend.m_stub->stub)
+    explicit Flight(FirestoreBackend &backend) : m_calls(backend.m_calls), m_queue(*backend.m_queue), m_stub(*backend.m_stub->stub)
     {
         backend.prepare(m_context);
     }
@@ -148,7 +147,8 @@ protected:
         m_outcome.message = status.error_message();
         const std::coroutine_handle<> caller = m_caller;
         m_calls->end(&m_context);
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [caller] { caller.resume(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [caller] { caller.resume(); }, Qt::QueuedConnection);
     }
 
     std::shared_ptr<Calls> m_calls;
@@ -168,7 +168,9 @@ template<typename Request, typename Response, typename Begin, typename Take>
 class Unary final : public Flight {
 public:
     Unary(FirestoreBackend &backend, Request request, Begin begin, Take take)
-        : Flight(backend), m_request(std::move(request)), m_begin(begin), m_take(take) {}
+        : Flight(backend), m_request(std::move(request)), m_begin(begin), m_take(take)
+    {
+    }
     void step(bool) override
     {
         if (m_status.ok())
@@ -195,7 +197,9 @@ template<typename Request, typename Response, typename Begin, typename Take>
 class Streamed final : public Flight {
 public:
     Streamed(FirestoreBackend &backend, Request request, Begin begin, Take take)
-        : Flight(backend), m_request(std::move(request)), m_begin(begin), m_take(take) {}
+        : Flight(backend), m_request(std::move(request)), m_begin(begin), m_take(take)
+    {
+    }
     void step(bool ok) override
     {
         switch (m_stage) {
@@ -212,9 +216,7 @@ public:
             m_stage = Stage::Finishing;
             m_call->Finish(&m_status, this);
             return;
-        case Stage::Finishing:
-            finish(m_status);
-            return;
+        case Stage::Finishing: finish(m_status); return;
         }
     }
 
@@ -249,9 +251,7 @@ Streamed<Request, Response, Begin, Take> streamed(FirestoreBackend &backend, Req
 } // namespace
 
 FirestoreBackend::FirestoreBackend(const StoreSettings &settings)
-    : m_deadline(settings.deadline)
-    , m_stub(std::make_unique<Stub>())
-    , m_calls(std::make_shared<Calls>())
+    : m_deadline(settings.deadline), m_stub(std::make_unique<Stub>()), m_calls(std::make_shared<Calls>())
 {
     if (settings.project.isEmpty())
         throw StoreError(StoreError::Code::InvalidArgument, QStringLiteral("No Firestore project is set"));

@@ -62,8 +62,7 @@ StoreError::Code codeFor(int rc)
 // A prepared statement that finalises itself, or one of the backend's kept statements, which is only reset.
 class LocalBackend::Statement {
 public:
-    Statement(sqlite3 *db, const char *sql)
-        : m_db(db)
+    Statement(sqlite3 *db, const char *sql) : m_db(db)
     {
         if (sqlite3_prepare_v2(db, sql, -1, &m_stmt, nullptr) != SQLITE_OK)
             fail(db, QStringLiteral("Embedded store query failed"));
@@ -132,8 +131,9 @@ bool readOnlyCode(int rc)
 
 StoreError readOnly(const QString &path, const QString &detail)
 {
-    return StoreError(StoreError::Code::PermissionDenied,
-                      QStringLiteral("The embedded store %1 cannot be written (%2): Lakvora needs to write the file and its folder").arg(path, detail));
+    return StoreError(
+        StoreError::Code::PermissionDenied,
+        QStringLiteral("The embedded store %1 cannot be written (%2): Lakvora needs to write the file and its folder").arg(path, detail));
 }
 
 // Whether a file that SQLite cannot read was one of ours: our application id in an intact header, or the
@@ -303,7 +303,8 @@ std::unique_ptr<LocalBackend> LocalBackend::open(const QString &path)
 {
     const QFileInfo info(path);
     if (!info.exists() && !QDir().mkpath(info.absolutePath()))
-        throw StoreError(StoreError::Code::Unavailable, QStringLiteral("Cannot create the folder of the embedded store: ") + info.absolutePath());
+        throw StoreError(StoreError::Code::Unavailable,
+                         QStringLiteral("Cannot create the folder of the embedded store: ") + info.absolutePath());
 
     sqlite3 *db = connect(path);
     std::unique_ptr<LocalBackend> backend(new LocalBackend(db, path));
@@ -316,13 +317,16 @@ std::unique_ptr<LocalBackend> LocalBackend::open(const QString &path)
     if (sqlite3_db_readonly(db, "main") == 1)
         throw readOnly(path, QStringLiteral("it is read-only"));
     if (!fresh && appId != applicationId)
-        throw StoreError(StoreError::Code::InvalidArgument, QStringLiteral("Not a Lakvora store: %1: it is another program's database").arg(path));
+        throw StoreError(StoreError::Code::InvalidArgument,
+                         QStringLiteral("Not a Lakvora store: %1: it is another program's database").arg(path));
     if (!fresh)
         checkIntact(db, path);
     if (version > schemaVersion())
         throw StoreError(StoreError::Code::InvalidArgument,
                          QStringLiteral("The embedded store %1 was written by a newer version (schema %2, this program knows %3)")
-                             .arg(path).arg(version).arg(schemaVersion()));
+                             .arg(path)
+                             .arg(version)
+                             .arg(schemaVersion()));
 
     useLog(db);
     if (version < schemaVersion()) {
@@ -331,7 +335,11 @@ std::unique_ptr<LocalBackend> LocalBackend::open(const QString &path)
         const qint64 current = pragma(db, "PRAGMA user_version", path);
         for (qint64 v = current; v < schemaVersion(); ++v)
             exec(db, migrations[v]);
-        exec(db, QStringLiteral("PRAGMA application_id=%1; PRAGMA user_version=%2").arg(applicationId).arg(schemaVersion()).toUtf8().constData());
+        exec(db, QStringLiteral("PRAGMA application_id=%1; PRAGMA user_version=%2")
+                     .arg(applicationId)
+                     .arg(schemaVersion())
+                     .toUtf8()
+                     .constData());
         transaction.commit();
     }
     backend->prepareKept();
@@ -427,11 +435,7 @@ void LocalBackend::remember(const DocumentRef &doc, const StoredDocument &docume
     m_cache.insert_or_assign(doc.path(), document);
 }
 
-LocalBackend::LocalBackend(sqlite3 *db, QString path)
-    : m_db(db)
-    , m_path(std::move(path))
-{
-}
+LocalBackend::LocalBackend(sqlite3 *db, QString path) : m_db(db), m_path(std::move(path)) {}
 
 LocalBackend::~LocalBackend()
 {
@@ -541,8 +545,7 @@ std::vector<Revision> LocalBackend::commitNow(const std::vector<Write> &writes)
 // The tasks are named locals: GCC 12 mishandles lambdas built inside a co_await expression.
 QCoro::Task<std::optional<StoredDocument>> LocalBackend::fetch(DocumentRef doc)
 {
-    QCoro::Task<std::optional<StoredDocument>> done =
-        resumeLater<std::optional<StoredDocument>>([this, &doc] { return fetchNow(doc); });
+    QCoro::Task<std::optional<StoredDocument>> done = resumeLater<std::optional<StoredDocument>>([this, &doc] { return fetchNow(doc); });
     co_return co_await std::move(done);
 }
 

@@ -67,12 +67,8 @@ void appendReal(QByteArray &out, double d)
 void appendValue(QByteArray &out, const Value &value)
 {
     switch (value.kind()) {
-    case Value::Kind::Null:
-        out += "{\"nullValue\":null}";
-        return;
-    case Value::Kind::Boolean:
-        out += *value.toBool() ? "{\"booleanValue\":true}" : "{\"booleanValue\":false}";
-        return;
+    case Value::Kind::Null: out += "{\"nullValue\":null}"; return;
+    case Value::Kind::Boolean: out += *value.toBool() ? "{\"booleanValue\":true}" : "{\"booleanValue\":false}"; return;
     case Value::Kind::Integer:
         out += "{\"integerValue\":\"";
         out += QByteArray::number(*value.toInteger());
