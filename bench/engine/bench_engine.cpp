@@ -84,11 +84,9 @@ int main(int argc, char *argv[])
     games.push_back(std::make_unique<GoldenProvider>(services(1)));
     games.push_back(std::make_unique<RoulletProvider>(services(2)));
     games.push_back(std::make_unique<SoratProvider>(services(3)));
-    static_cast<GameProvider *>(games[0].get())->setSliderInput(second);
-    static_cast<GoldenProvider *>(games[1].get())->setCentreInput(second);
-    static_cast<RoulletProvider *>(games[2].get())->setAngleInput(second);
     for (auto &game : games) {
         game->setWheelInput(wheel);
+        game->setSecondInput(second);
         game->startTimer();
         game->getDataFromSP();
     }

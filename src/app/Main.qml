@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
+import QtQuick.Templates as T
 import Lakvora
 
 ApplicationWindow {
@@ -9,7 +10,6 @@ ApplicationWindow {
     // Start-up shows the window once it is full screen.
     visible: false
     color: "black"
-    locale: Qt.locale("en_US")
     Material.primary: Material.Amber
 
     StackView {
@@ -29,7 +29,7 @@ ApplicationWindow {
                 console.warn(type.errorString())
                 return
             }
-            const dialog = type.createObject(window.contentItem, args)
+            const dialog = type.createObject(window.contentItem, args) as T.Popup
             dialog.closed.connect(dialog.destroy)
             dialog.open()
         }

@@ -51,11 +51,15 @@ Rectangle {
     Repeater {
         model: 10
         Placed {
+            required property int index
             readonly property int row: Math.floor(index / 5)
             readonly property int place1: index % 5 + 1
             objectName: (row === 0 ? "game" : "second") + place1
-            place: SessionLayout.selectTile(screen.width, screen.height, row, index % 5)
-            onClicked: if (row === 0) logic.openGame(place1)
+            place: SessionLayout.selectTile(screen.width, screen.height, row, index % 5) // qmllint disable unqualified
+            onClicked: {
+                if (row === 0)
+                    logic.openGame(place1) // qmllint disable unqualified
+            }
         }
     }
 }

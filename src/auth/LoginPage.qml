@@ -20,7 +20,9 @@ Item {
         property alias label: label.text
         property alias labelSize: label.font.pixelSize
         property alias hint: input.placeholderText
-        property alias input: input
+        property alias inputName: input.objectName
+        property alias text: input.text
+        property bool secret: false
         x: place.x
         y: place.y
         width: place.width
@@ -50,6 +52,8 @@ Item {
                 font.pixelSize: 14
                 font.letterSpacing: 1.5
                 placeholderTextColor: "grey"
+                echoMode: box.secret ? TextInput.Password : TextInput.Normal
+                passwordCharacter: "\u2022"
             }
         }
     }
@@ -68,7 +72,7 @@ Item {
         place: SessionLayout.loginUserBox(screen.width, screen.height)
         label: "LAK  "
         hint: "Username"
-        input.objectName: "userName"
+        inputName: "userName"
     }
     InputBox {
         id: passwordBox
@@ -77,14 +81,13 @@ Item {
         label: "           "
         labelSize: 10
         hint: "Password"
-        input.objectName: "password"
-        input.echoMode: TextInput.Password
-        input.passwordCharacter: "\u2022"
+        inputName: "password"
+        secret: true
     }
     TapArea {
         objectName: "loginArea"
         place: SessionLayout.loginArea(screen.width, screen.height)
-        onClicked: logic.login(userBox.input.text, passwordBox.input.text)
+        onClicked: logic.login(userBox.text, passwordBox.text)
     }
     TapArea {
         objectName: "exitArea"

@@ -14,6 +14,14 @@ enum class WheelKind {
     Plain,     // Sorat: the result alone, nothing signalled
 };
 
+// An animation of the game's screen that the engine moves: the state machine to attach and the number
+// inputs it sets (empty: none). The names are the animation files' own, spelling and spaces included.
+struct AnimationRole {
+    QString stateMachine;
+    QString resultInput; // turned to the result
+    QString secondInput; // the pulse (green slider, golden centre) or the angle (roulette)
+};
+
 // Everything in which the four games differ, apart from their few extra values.
 struct GameRules {
     QString name;
@@ -27,6 +35,8 @@ struct GameRules {
     bool historyText;
     bool drawTime;
     WheelKind wheel;
+    AnimationRole wheelAnimation;
+    std::optional<AnimationRole> pulseAnimation;
     QString timerCue;
     QString wheelCue;
     std::optional<QString> winCue;

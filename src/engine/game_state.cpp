@@ -1,6 +1,7 @@
 #include "game_state.h"
 
 #include "auth/string.h"
+#include "platform/animation/animation_view.h"
 #include "platform/system/log_text.h"
 #include "platform/time/formats.h"
 #include "platform/time/turn_end.h"
@@ -215,7 +216,7 @@ QCoro::Task<void> GameState::tick()
             m_countdown = 60;
             m_resultDrawn = false;
             startTimer();
-            if (cues.win) {
+            if (cues.win && m_rules.winCue) {
                 co_await cues.win->play(*m_rules.winCue);
                 if (!self)
                     co_return;
@@ -262,6 +263,25 @@ void GameState::later(std::function<void()> action)
         action();
     });
     m_delayed.append(*id);
+}
+
+void GameState::attachAnimation(Part part, animation::Animation *animation)
+{
+    const std::optional<AnimationRole> role = part == Part::Wheel ? std::optional(m_rules.wheelAnimation) : m_rules.pulseAnimation;
+    if (!role || !animation) {
+        qCWarning(lcEngine).noquote() << m_rules.name << "has no animation" << int(part) << "to attach";
+        return;
+    }
+    animation::StateMachineController *controller = animation->createController(role->stateMachine);
+    (part == Part::Wheel ? m_wheelController : m_pulseController) = controller;
+    if (controller)
+        animation->attach(controller);
+    const auto input = [controller](const QString &name) { return controller ? controller->findInput(name) : nullptr; };
+    if (!role->resultInput.isEmpty())
+        m_wheelInput = input(role->resultInput);
+    if (!role->secondInput.isEmpty())
+        m_secondInput = input(role->secondInput);
+    requestChange();
 }
 
 bool GameState::startAnimation()
@@ -374,6 +394,7 @@ QCoro::Task<void> GameState::publish(int n, int round)
             try {
                 landed = co_await store.exists(record);
             } catch (const store::StoreError &) {
+                landed = false; // unknown counts as not landed: the next attempt finds out
             }
             if (!self)
                 co_return;

@@ -11,6 +11,12 @@
 
 #include <optional>
 
+namespace lakvora::animation {
+class Animation;
+}
+// The meta-object needs the whole type; the engine's users do not.
+Q_MOC_INCLUDE("platform/animation/animation_view.h")
+
 namespace lakvora::engine {
 
 // One game's state and round clock; the four games are this class with their rules and a few extras.
@@ -18,7 +24,8 @@ namespace lakvora::engine {
 // turn of the event loop give one emission at its end, so observers read the values as they stand then.
 class GameState : public QObject {
     Q_OBJECT
-    QML_ANONYMOUS
+    QML_ELEMENT
+    QML_UNCREATABLE("Each game's state object is a singleton of its own type")
     Q_PROPERTY(int countdown READ countdown NOTIFY changed)
     Q_PROPERTY(QString userName READ userName NOTIFY changed)
     Q_PROPERTY(QList<int> recentResults READ recentResults NOTIFY changed)
@@ -29,10 +36,17 @@ class GameState : public QObject {
     Q_PROPERTY(bool accountActive READ accountActive NOTIFY changed)
     Q_PROPERTY(bool resultDrawn READ resultDrawn NOTIFY changed)
     Q_PROPERTY(bool running READ running NOTIFY changed)
-    Q_PROPERTY(lakvora::animation::StateMachineController *wheelController READ wheelController WRITE setWheelController NOTIFY changed)
-    Q_PROPERTY(lakvora::animation::NumberInput *wheelInput READ wheelInput WRITE setWheelInput NOTIFY changed)
+    Q_PROPERTY(lakvora::animation::StateMachineController *wheelController READ wheelController NOTIFY changed)
+    Q_PROPERTY(lakvora::animation::NumberInput *wheelInput READ wheelInput NOTIFY changed)
 
 public:
+    // The animations of a screen that the engine moves.
+    enum class Part {
+        Wheel, // turned to the result
+        Pulse, // green, golden: a second file pulsed as the wheel starts
+    };
+    Q_ENUM(Part)
+
     GameState(const GameRules &rules, Services services, QObject *parent = nullptr);
     ~GameState() override;
 
@@ -50,10 +64,19 @@ public:
     bool resultDrawn() const { return m_resultDrawn; }
     bool running() const { return m_roundTimer.has_value(); }
 
+    // Attaches the state machine that the rules give for that part of the screen to a loaded animation, and
+    // keeps its controller and the inputs the engine sets: null for a machine or an input the file lacks,
+    // which the round then says when it needs them.
+    Q_INVOKABLE void attachAnimation(lakvora::engine::GameState::Part part, lakvora::animation::Animation *animation);
     animation::StateMachineController *wheelController() const { return m_wheelController; }
-    void setWheelController(animation::StateMachineController *controller) { m_wheelController = controller; }
+    animation::StateMachineController *pulseController() const { return m_pulseController; }
     animation::NumberInput *wheelInput() const { return m_wheelInput; }
+    // The second input: the green slider's, the golden centre's, the roulette angle.
+    animation::NumberInput *secondInput() const { return m_secondInput; }
+    // For tests that drive inputs of their own.
+    void setWheelController(animation::StateMachineController *controller) { m_wheelController = controller; }
     void setWheelInput(animation::NumberInput *input) { m_wheelInput = input; }
+    void setSecondInput(animation::NumberInput *input) { m_secondInput = input; }
 
     // Prepares the cue players and starts the one-second round clock (stopping a clock already running,
     // so that a game never runs two).
@@ -83,8 +106,6 @@ signals:
 protected:
     const Services &services() const { return m_services; }
     void requestChange();
-    // The second wheel input: the green slider, the golden centre, the roulette angle.
-    virtual animation::NumberInput *secondInput() const { return nullptr; }
     // Step 4 of the tick, with the countdown as it stands then.
     virtual void updateFlags(int) {}
     // After the win cue of a restart has started.
@@ -160,7 +181,9 @@ private:
     bool m_disposed = false;
 
     QPointer<animation::StateMachineController> m_wheelController;
+    QPointer<animation::StateMachineController> m_pulseController;
     QPointer<animation::NumberInput> m_wheelInput;
+    QPointer<animation::NumberInput> m_secondInput;
 };
 
 } // namespace lakvora::engine

@@ -35,9 +35,7 @@ Item {
         fit: AnimationView.Fill
         source: "assets/golden_game/rive/wheel_midel.riv"
         game: screen.provider
-        stateMachine: "State Machine 1"
-        controllerField: "centreController"
-        inputs: ({ centreInput: "Number " })
+        part: GameState.Pulse
     }
     // 2: the wheel.
     ControlledAnimation {
@@ -49,9 +47,7 @@ Item {
         fit: AnimationView.Fill
         source: "assets/golden_game/rive/wheel.riv"
         game: screen.provider
-        stateMachine: "wheel"
-        controllerField: "wheelController"
-        inputs: ({ wheelInput: "wheeln" })
+        part: GameState.Wheel
     }
     // 3: the pointer.
     AnimationView {

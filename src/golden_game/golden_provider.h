@@ -5,15 +5,13 @@
 namespace lakvora {
 
 // The golden game ("Golden Tovrin"): board alert, win highlight, the results as text and the wheel centre.
-class GoldenProvider : public engine::GameState {
+class GoldenProvider : public lakvora::engine::GameState { // named in full for the QML type registrar
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON
     Q_PROPERTY(bool boardAlert READ boardAlert NOTIFY changed)
     Q_PROPERTY(bool winHighlight READ winHighlight NOTIFY changed)
     Q_PROPERTY(QString recentResultsText READ recentResultsText NOTIFY changed)
-    Q_PROPERTY(lakvora::animation::StateMachineController *centreController READ centreController WRITE setCentreController NOTIFY changed)
-    Q_PROPERTY(lakvora::animation::NumberInput *centreInput READ centreInput WRITE setCentreInput NOTIFY changed)
 
 public:
     explicit GoldenProvider(Services services, QObject *parent = nullptr);
@@ -22,13 +20,10 @@ public:
     bool boardAlert() const { return m_boardAlert; }
     bool winHighlight() const { return m_winHighlight; }
     QString recentResultsText() const { return m_recentResultsText; }
-    animation::StateMachineController *centreController() const { return m_centreController; }
-    void setCentreController(animation::StateMachineController *controller) { m_centreController = controller; }
-    animation::NumberInput *centreInput() const { return m_centreInput; }
-    void setCentreInput(animation::NumberInput *input) { m_centreInput = input; }
+    animation::StateMachineController *centreController() const { return pulseController(); }
+    animation::NumberInput *centreInput() const { return secondInput(); }
 
 protected:
-    animation::NumberInput *secondInput() const override { return m_centreInput; }
     void updateFlags(int countdown) override
     {
         m_boardAlert = countdown >= 11 && countdown <= 19;
@@ -38,8 +33,6 @@ protected:
 private:
     bool m_boardAlert = false;
     bool m_winHighlight = false;
-    QPointer<animation::StateMachineController> m_centreController;
-    QPointer<animation::NumberInput> m_centreInput;
 };
 
 } // namespace lakvora

@@ -102,9 +102,7 @@ Item {
                 anchors.horizontalCenter: parent.horizontalCenter
                 source: "assets/green_game/rive/08-01main.riv"
                 game: screen.provider
-                stateMachine: "State Machine 1"
-                controllerField: "wheelController"
-                inputs: ({ wheelInput: "num" })
+                part: GameState.Wheel
             }
             ControlledAnimation {
                 objectName: "slider"
@@ -113,9 +111,7 @@ Item {
                 anchors.horizontalCenter: parent.horizontalCenter
                 source: "assets/green_game/rive/middle_slider.riv"
                 game: screen.provider
-                stateMachine: "slider"
-                controllerField: "sliderController"
-                inputs: ({ sliderInput: "slide" })
+                part: GameState.Pulse
             }
         }
         Spread {
@@ -166,10 +162,10 @@ Item {
                 objectName: "historySlot"
                 active: screen.provider.recentResults.length > 0
                 sourceComponent: LastTenData {
-                    w: screen.w
-                    h: screen.h
-                    results: screen.provider.recentResults
-                    multipliers: screen.provider.multipliers
+                    w: screen.w // qmllint disable unqualified
+                    h: screen.h // qmllint disable unqualified
+                    results: screen.provider.recentResults // qmllint disable unqualified
+                    multipliers: screen.provider.multipliers // qmllint disable unqualified
                 }
             }
             BettingOptions {

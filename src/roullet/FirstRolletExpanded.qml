@@ -41,14 +41,14 @@ Item {
                     ["chip-100.png", "chip-500.png", "chip-1000.png", "chip-5000.png"]]
             Spread {
                 required property var modelData
-                width: column.width
-                height: 0.05 * panel.h
+                width: column.width // qmllint disable unqualified
+                height: 0.05 * panel.h // qmllint disable unqualified
                 Repeater {
                     model: parent.modelData
                     ChipWidget {
                         required property string modelData
                         chip: modelData
-                        h: panel.h
+                        h: panel.h // qmllint disable unqualified
                     }
                 }
             }

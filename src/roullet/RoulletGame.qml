@@ -83,8 +83,6 @@ Item {
         height: screen.h - 0.33 * screen.h
         source: "assets/roullet/rive/roullete_wheel.riv"
         game: screen.provider
-        stateMachine: "State Machine 1"
-        controllerField: "wheelController"
-        inputs: ({ wheelInput: "number", angleInput: "angel" })
+        part: GameState.Wheel
     }
 }

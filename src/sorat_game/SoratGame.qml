@@ -44,9 +44,7 @@ Item {
             fit: AnimationView.Fill
             source: "assets/sorat_game/rive/sorate.riv"
             game: screen.provider
-            stateMachine: "State Machine 1"
-            controllerField: "wheelController"
-            inputs: ({ wheelInput: "Input" })
+            part: GameState.Wheel
         }
     }
 

@@ -5,7 +5,7 @@
 namespace lakvora {
 
 // The Sorat picture game: the time of the next draw.
-class SoratProvider : public engine::GameState {
+class SoratProvider : public lakvora::engine::GameState { // named in full for the QML type registrar
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON

@@ -106,7 +106,7 @@ struct Tick {
 // One game state object on virtual time, the embedded store, fake cues and a wheel animation's inputs.
 struct Rig {
     explicit Rig(const QString &kindName, QDateTime start = QDateTime(QDate(2026, 12, 17), QTime(9, 0)), bool attachInputs = true)
-        : fakes(start), kind(gameKind(kindName))
+        : fakes(std::move(start)), kind(gameKind(kindName))
     {
         writePlayer(playerFields());
         fakes.preferences.write(prefs::usernameKey, QStringLiteral("ana"));
@@ -121,12 +121,7 @@ struct Rig {
     {
         game->setWheelController(&controller);
         game->setWheelInput(wheel);
-        if (auto *green = qobject_cast<GameProvider *>(game.get()))
-            green->setSliderInput(second);
-        if (auto *golden = qobject_cast<GoldenProvider *>(game.get()))
-            golden->setCentreInput(second);
-        if (auto *roulette = qobject_cast<RoulletProvider *>(game.get()))
-            roulette->setAngleInput(second);
+        game->setSecondInput(second); // Sorat's round never sets it
     }
 
     // What a game screen does when it is first shown.

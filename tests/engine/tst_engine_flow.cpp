@@ -101,7 +101,7 @@ private slots:
         GameProvider game(setup.services());
         animation::StateMachineController controller(QStringLiteral("State Machine 1"));
         game.setWheelInput(controller.addInput(QStringLiteral("num"), 0));
-        game.setSliderInput(controller.addInput(QStringLiteral("slide"), 0));
+        game.setSecondInput(controller.addInput(QStringLiteral("slide"), 0));
 
         game.startTimer();
         game.getDataFromSP();
@@ -159,7 +159,7 @@ private slots:
         GoldenProvider game(setup.services());
         animation::StateMachineController controller(QStringLiteral("State Machine 1"));
         game.setWheelInput(controller.addInput(QStringLiteral("num"), 0));
-        game.setCentreInput(controller.addInput(QStringLiteral("second"), 0));
+        game.setSecondInput(controller.addInput(QStringLiteral("second"), 0));
         game.startTimer();
         game.getDataFromSP();
         QCOMPARE(setup.tickTo(game, 50), 50);

@@ -44,8 +44,8 @@ Item {
                     anchors.fill: parent
                     active: button.winHighlight && button.n === button.wheelResult
                     sourceComponent: AnimationView {
-                        objectName: "highlight" + button.n
-                        source: "assets/golden_game/rive/num_" + button.n + ".riv"
+                        objectName: "highlight" + button.n // qmllint disable unqualified
+                        source: "assets/golden_game/rive/num_" + button.n + ".riv" // qmllint disable unqualified
                     }
                 }
             }
@@ -61,10 +61,10 @@ Item {
                 required property int modelData
                 objectName: "number" + modelData
                 n: modelData
-                w: board.w
-                h: board.h
-                wheelResult: board.wheelResult
-                winHighlight: board.winHighlight
+                w: board.w // qmllint disable unqualified
+                h: board.h // qmllint disable unqualified
+                wheelResult: board.wheelResult // qmllint disable unqualified
+                winHighlight: board.winHighlight // qmllint disable unqualified
             }
         }
     }

@@ -31,8 +31,8 @@ Spread {
             required property string modelData
             objectName: "digit" + modelData
             digit: modelData
-            w: row.w
-            h: row.h
+            w: row.w // qmllint disable unqualified
+            h: row.h // qmllint disable unqualified
             onClicked: {}
         }
     }

@@ -27,8 +27,8 @@ Column {
             Rectangle {
                 required property int index
                 anchors.centerIn: parent
-                width: chip.width + 2 * (index + 1)
-                height: chip.height + 2 * (index + 1)
+                width: chip.width + 2 * (index + 1) // qmllint disable unqualified
+                height: chip.height + 2 * (index + 1) // qmllint disable unqualified
                 radius: Math.min(width, height) / 2
                 color: "transparent"
                 border.color: Qt.rgba(1, 1, 1, index < 2 ? 0.55 : 0.25 / (index - 0.5))
@@ -56,8 +56,8 @@ Column {
         Spread {
             id: row
             required property var modelData
-            width: panel.width
-            height: 0.1 * panel.h
+            width: panel.width // qmllint disable unqualified
+            height: 0.1 * panel.h // qmllint disable unqualified
             mode: Spread.Between
             Repeater {
                 model: row.modelData
@@ -65,8 +65,8 @@ Column {
                     required property string modelData
                     objectName: modelData
                     path: "assets/green_game/chips/" + modelData + ".png"
-                    w: panel.w
-                    h: panel.h
+                    w: panel.w // qmllint disable unqualified
+                    h: panel.h // qmllint disable unqualified
                     selected: modelData === "chip1"
                 }
             }

@@ -16,7 +16,7 @@ Rectangle {
 
     component Tile: Rectangle {
         property alias text: label.text
-        width: 0.031 * strip.w
+        width: 0.031 * strip.w // qmllint disable unqualified
         gradient: Gradient {
             GradientStop { position: 0.0; color: "#e53935" }
             GradientStop { position: 0.5; color: "#e53935" }
@@ -32,11 +32,11 @@ Rectangle {
     }
     component LastDataNumbers: Tile {
         property var number
-        height: 0.057 * strip.h
+        height: 0.057 * strip.h // qmllint disable unqualified
         text: number === undefined ? "" : String(number)
     }
     component LastDataNumbers2: Tile {
-        height: 0.056 * strip.h
+        height: 0.056 * strip.h // qmllint disable unqualified
     }
 
     Spread {
@@ -52,7 +52,7 @@ Rectangle {
                 LastDataNumbers {
                     required property int index
                     objectName: "number" + index
-                    number: strip.results[index]
+                    number: strip.results[index] // qmllint disable unqualified
                 }
             }
         }
@@ -66,7 +66,7 @@ Rectangle {
                 LastDataNumbers2 {
                     required property int index
                     objectName: "multiplier" + index
-                    text: index < strip.multipliers.length ? strip.multipliers[index] + "X" : ""
+                    text: index < strip.multipliers.length ? strip.multipliers[index] + "X" : "" // qmllint disable unqualified
                 }
             }
         }

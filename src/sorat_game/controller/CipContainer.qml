@@ -33,7 +33,7 @@ Item {
                 ChipsImageWidget {
                     required property string modelData
                     value: modelData
-                    w: box.w
+                    w: box.w // qmllint disable unqualified
                 }
             }
         }

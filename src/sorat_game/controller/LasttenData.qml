@@ -38,9 +38,9 @@ Item {
             LastDataImageWidget {
                 required property int index
                 objectName: "picture" + index
-                picture: index < strip.results.length ? Images.soratPicture(strip.results[index]) : ""
-                w: strip.w
-                h: strip.h
+                picture: index < strip.results.length ? Images.soratPicture(strip.results[index]) : "" // qmllint disable unqualified
+                w: strip.w // qmllint disable unqualified
+                h: strip.h // qmllint disable unqualified
             }
         }
     }

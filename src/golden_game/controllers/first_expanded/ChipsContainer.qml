@@ -26,7 +26,7 @@ Item {
                 PictureOfWidth {
                     required property int modelData
                     objectName: "leftChip" + modelData
-                    width: 0.05 * chips.w
+                    width: 0.05 * chips.w // qmllint disable unqualified
                     path: "assets/golden_game/demo/coin_images/" + modelData + ".png"
                 }
             }

@@ -29,7 +29,7 @@ Item {
                     required property int index
                     required property int modelData
                     objectName: "rightChip" + index
-                    width: 0.05 * chips.w
+                    width: 0.05 * chips.w // qmllint disable unqualified
                     path: "assets/golden_game/demo/coin_images/" + modelData + ".png"
                 }
             }
