@@ -2,6 +2,7 @@
 
 #include "platform/services.h"
 #include "platform/store/local/local_backend.h"
+#include "support/task.h"
 
 #include <QTemporaryDir>
 
@@ -107,7 +108,7 @@ private:
         if (placed->kind != StoreFault::Kind::Stall)
             throw failure(*placed);
     }
-    QCoro::Task<void> before(const StoreFault &fault)
+    QCoro::Task<void> before(StoreFault fault)
     {
         if (fault.kind == StoreFault::Kind::Stall || fault.kind == StoreFault::Kind::Fail)
             co_await time::SleepFor{m_scheduler, fault.delay};
@@ -119,7 +120,7 @@ private:
         co_await time::SleepFor{m_scheduler, delay};
         try {
             co_await m_inner->commit(std::move(writes));
-        } catch (const store::StoreError &) {
+        } catch (const store::StoreError &) { // NOLINT(bugprone-empty-catch): a late write refused is the service's answer too
         }
     }
 
@@ -131,13 +132,18 @@ private:
 // lines and exits, fixed random seeds, and an embedded store in a temporary folder.
 struct Fakes {
     // The embedded store in a fresh folder, or in the file `storePath`.
-    explicit Fakes(QDateTime start = QDateTime(QDate(2026, 12, 17), QTime(9, 0)), const QString &storePath = {}) : scheduler(start)
+    explicit Fakes(QDateTime start = QDateTime(QDate(2026, 12, 17), QTime(9, 0)), const QString &storePath = {}) : scheduler(std::move(start))
     {
         const QString path = storePath.isEmpty() ? dir.filePath(QStringLiteral("store.sqlite3")) : storePath;
         auto failing = std::make_unique<FailingBackend>(store::LocalBackend::open(path), scheduler);
         backend = failing.get();
         store = std::make_unique<store::DocumentStore>(std::move(failing));
     }
+    // Store answers still on their way arrive while the store is there, so that the coroutines waiting for
+    // them end (their objects are gone by now) instead of staying suspended when the test ends.
+    ~Fakes() { settle(); }
+    Fakes(const Fakes &) = delete;
+    Fakes &operator=(const Fakes &) = delete;
 
     Services services()
     {
