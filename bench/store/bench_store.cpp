@@ -61,21 +61,24 @@ double cpuNowUs()
 // time in microseconds, so that a client in another process is timed without the pipe to it.
 using Operation = std::function<QCoro::Task<double>(int)>;
 
+QCoro::Task<double> timeOne(std::function<QCoro::Task<void>(int)> op, int i)
+{
+    QElapsedTimer one;
+    one.start();
+    co_await op(i);
+    co_return one.nsecsElapsed() / 1e3;
+}
+
 Operation timed(std::function<QCoro::Task<void>(int)> op)
 {
-    return [op = std::move(op)](int i) -> QCoro::Task<double> {
-        QElapsedTimer one;
-        one.start();
-        co_await op(i);
-        co_return one.nsecsElapsed() / 1e3;
-    };
+    return [op = std::move(op)](int i) { return timeOne(op, i); };
 }
 
 // The clients take turns operation by operation, in an order that turns from one operation to the next,
 // so that a slow spell of the emulator falls on all of them alike.
 void measureInTurns(std::vector<Sample *> samples, int count, const std::vector<Operation> &ops)
 {
-    auto all = [&]() -> QCoro::Task<void> {
+    auto all = [&]() -> QCoro::Task<void> { // NOLINT(cppcoreguidelines-avoid-capturing-lambda-coroutines): a named local that outlives its coroutine
         const size_t n = ops.size();
         for (int i = 0; i < count; ++i) {
             for (size_t turn = 0; turn < n; ++turn) {
@@ -91,7 +94,7 @@ void measureInTurns(std::vector<Sample *> samples, int count, const std::vector<
 // work that another client's calls leave to gRPC's threads.
 void measureCpu(Sample &sample, int count, const Operation &op)
 {
-    auto all = [&]() -> QCoro::Task<void> {
+    auto all = [&]() -> QCoro::Task<void> { // NOLINT(cppcoreguidelines-avoid-capturing-lambda-coroutines): a named local that outlives its coroutine
         for (int i = 0; i < count; ++i)
             co_await op(i);
     };

@@ -60,7 +60,7 @@ QCoro::Task<void> ExitConfirmation::signOut()
         app->navigator()->go(QStringLiteral("LoginPage"));
 }
 
-QCoro::Task<void> ExitConfirmation::freeSession(const Services &services)
+QCoro::Task<void> ExitConfirmation::freeSession(Services services)
 {
     const store::DocumentRef player = playerCollection().doc(userName());
     const std::optional<QString> mine = services.preferences->read(prefs::loginSessionKey);

@@ -38,7 +38,7 @@ signals:
     void changed();
 
 private:
-    QCoro::Task<void> freeSession(const Services &services);
+    QCoro::Task<void> freeSession(Services services);
 
     QString m_userName;
     QPointer<engine::GameState> m_game;

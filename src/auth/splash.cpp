@@ -27,7 +27,8 @@ void SplashState::tick()
     m_progress += 20;
     emit progressChanged();
     if (m_progress >= 100) {
-        MyApp::instance()->services().scheduler->cancel(*m_timer);
+        if (m_timer)
+            MyApp::instance()->services().scheduler->cancel(*m_timer);
         m_timer.reset();
         getDataFromSP();
     }

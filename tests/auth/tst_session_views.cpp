@@ -115,7 +115,8 @@ private slots:
         QTRY_COMPARE(w.item("lastTenText")->property("text").toString(), QStringLiteral("3   1   4   1   5   9   2   6   5   3"));
         w.tap("exitPlate");
         QObject *dialog = nullptr;
-        QTRY_VERIFY((dialog = w.window->findChild<QObject *>(QStringLiteral("exitDialog"))) && dialog->property("opened").toBool());
+        QTRY_VERIFY(w.openDialog("exitDialog"));
+        dialog = w.openDialog("exitDialog");
         QCOMPARE(dialog->property("title").toString(), QStringLiteral("Exit Confirmation"));
 
         // Exit: back to the selection, the dialog gone with the screen, the clock stopped.
@@ -127,7 +128,8 @@ private slots:
 
         // From the selection, the dialog's Exit ends the program.
         w.tap("exitArea");
-        QTRY_VERIFY((dialog = w.window->findChild<QObject *>(QStringLiteral("exitDialog"))) && dialog->property("opened").toBool());
+        QTRY_VERIFY(w.openDialog("exitDialog"));
+        dialog = w.openDialog("exitDialog");
         exit = dialog->findChild<QQuickItem *>(QStringLiteral("exit"));
         QTest::mouseClick(w.window, Qt::LeftButton, {}, exit->mapToScene(QPointF(exit->width() / 2, exit->height() / 2)).toPoint());
         QCOMPARE(rig.fakes.exit.status, std::optional<int>(0));
@@ -143,7 +145,8 @@ private slots:
         rig.root->navigator()->go(QStringLiteral("GameSelect"), {{QStringLiteral("userName"), QStringLiteral("ana")}});
         w.tap("exitArea");
         QObject *dialog = nullptr;
-        QTRY_VERIFY((dialog = w.window->findChild<QObject *>(QStringLiteral("exitDialog"))) && dialog->property("opened").toBool());
+        QTRY_VERIFY(w.openDialog("exitDialog"));
+        dialog = w.openDialog("exitDialog");
         QQuickItem *logout = dialog->findChild<QQuickItem *>(QStringLiteral("logout"));
         QTest::mouseClick(w.window, Qt::LeftButton, {}, logout->mapToScene(QPointF(logout->width() / 2, logout->height() / 2)).toPoint());
         QTRY_COMPARE(rig.moves.last(), QStringLiteral("LoginPage"));

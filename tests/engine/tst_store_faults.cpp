@@ -193,7 +193,7 @@ private slots:
             QProcess child;
             QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
             environment.insert(QString::fromLatin1(childStoreVariable), path);
-            environment.insert(QString::fromLatin1(childStartVariable), morning.addSecs(run * 1800).toString(Qt::ISODate));
+            environment.insert(QString::fromLatin1(childStartVariable), morning.addSecs(qint64(run) * 1800).toString(Qt::ISODate));
             // Even runs kill themselves after write 1, 2, 3 ...; odd ones are killed from outside.
             environment.insert(QString::fromLatin1(childKillVariable), QString::number(run % 2 == 0 ? run / 2 + 1 : 0));
             child.setProcessEnvironment(environment);

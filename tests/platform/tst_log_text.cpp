@@ -63,6 +63,7 @@ private slots:
         QVERIFY(out.open());
         std::fflush(stdout);
         const int saved = ::dup(STDOUT_FILENO);
+        QVERIFY(saved >= 0);
         ::dup2(out.handle(), STDOUT_FILENO);
         StdoutConsole console;
         console.line(QStringLiteral("object"));

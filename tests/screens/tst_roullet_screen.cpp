@@ -155,6 +155,7 @@ private slots:
         RoulletScreen s(size);
         s.ready();
         std::vector<qint64> history;
+        history.reserve(size_t(results));
         for (int i = 0; i < results; ++i)
             history.push_back(shrunk ? 10 + (i * 7) % 28 : i);
         s.rig.update({{QStringLiteral("last_five_data"), store::integerArray(history)}});

@@ -488,7 +488,7 @@ private slots:
         std::optional<StoreError> error;
         bool done = false;
         // A named lambda: the coroutine reaches its captures through it after the first suspension.
-        auto read = [&]() -> QCoro::Task<void> {
+        auto read = [&]() -> QCoro::Task<void> { // NOLINT(cppcoreguidelines-avoid-capturing-lambda-coroutines): a named local that outlives its coroutine
             try {
                 co_await s->get(ann());
             } catch (const StoreError &e) {
@@ -511,10 +511,11 @@ private slots:
         auto s = std::make_unique<DocumentStore>(std::make_unique<FirestoreBackend>(settings(30s)));
         const int before = m_service.count();
         bool readDone = false;
-        auto read = [&]() -> QCoro::Task<void> {
+        auto read = [&]() -> QCoro::Task<void> { // NOLINT(cppcoreguidelines-avoid-capturing-lambda-coroutines): a named local that outlives its coroutine
             try {
                 co_await s->get(ann());
             } catch (const StoreError &) {
+                // This test is about the other call; how the stalled one ends is the previous test's.
             }
             readDone = true;
         };

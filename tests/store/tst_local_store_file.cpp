@@ -214,13 +214,13 @@ private slots:
             DocumentStore s(LocalBackend::open(path));
             for (int i = 0; i < 300; ++i)
                 await(s.set(playerCollection().doc(QStringLiteral("p%1").arg(i)),
-                            {{QStringLiteral("note"), QString(600, QLatin1Char('a' + i % 26))}}));
+                            {{QStringLiteral("note"), QString(600, QLatin1Char(char('a' + i % 26)))}}));
         }
         QVERIFY(!QFile::exists(path + QStringLiteral("-wal")));
         QFile f(path);
         QVERIFY(f.open(QIODevice::ReadWrite));
         const qint64 size = f.size();
-        QVERIFY(size > 40 * 4096);
+        QVERIFY(size > qint64(40) * 4096);
         QByteArray noise(4096, '\0');
         for (int i = 0; i < noise.size(); ++i)
             noise[i] = char((i * 7919 + 13) % 251);
@@ -229,7 +229,7 @@ private slots:
         } else if (damage == u"header") {
             f.write(QByteArray(100, '\0'));
         } else {
-            QVERIFY(f.seek(damage == u"page" ? 10 * 4096 : size - 4096));
+            QVERIFY(f.seek(damage == u"page" ? qint64(10) * 4096 : size - 4096));
             f.write(noise);
         }
         f.close();

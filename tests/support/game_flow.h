@@ -82,7 +82,7 @@ struct GameFlow {
                                       .toObject()
                                       .value(QStringLiteral("values"))
                                       .toArray();
-        for (const QJsonValue &v : values)
+        for (const QJsonValue v : values)
             out.append(integer(v));
         return out;
     }

@@ -77,9 +77,8 @@ struct GameScreen {
         QVERIFY(game->running());
         for (int i = 0; i < 2; ++i) {
             w.tap(control);
-            QObject *dialog = nullptr;
-            QTRY_VERIFY((dialog = w.openDialog("exitDialog")));
-            QMetaObject::invokeMethod(dialog, "close");
+            QTRY_VERIFY(w.openDialog("exitDialog"));
+            QMetaObject::invokeMethod(w.openDialog("exitDialog"), "close");
             QTRY_VERIFY(!w.window->findChild<QObject *>(QStringLiteral("exitDialog")));
         }
         QCOMPARE(rig.moves, moves);
@@ -88,9 +87,8 @@ struct GameScreen {
     void leave(const char *control)
     {
         w.tap(control);
-        QObject *dialog = nullptr;
-        QTRY_VERIFY((dialog = w.openDialog("exitDialog")));
-        w.tapItem(dialog->findChild<QQuickItem *>(QStringLiteral("exit")));
+        QTRY_VERIFY(w.openDialog("exitDialog"));
+        w.tapItem(w.openDialog("exitDialog")->findChild<QQuickItem *>(QStringLiteral("exit")));
     }
 
     SessionRig rig;

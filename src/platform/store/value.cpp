@@ -86,8 +86,8 @@ QString Value::debugText() const
 {
     switch (kind()) {
     case Kind::Null: return QStringLiteral("null");
-    case Kind::Boolean: return *toBool() ? QStringLiteral("true") : QStringLiteral("false");
-    case Kind::Integer: return QString::number(*toInteger());
+    case Kind::Boolean: return std::get<bool>(m_data) ? QStringLiteral("true") : QStringLiteral("false");
+    case Kind::Integer: return QString::number(std::get<qint64>(m_data));
     case Kind::Real: {
         QString s = QString::number(std::get<double>(m_data), 'g', 17);
         // Keep a real recognisable as one: 10.0, not 10.
@@ -96,20 +96,20 @@ QString Value::debugText() const
         return s;
     }
     case Kind::Text: {
-        QString s = *toText();
+        QString s = std::get<QString>(m_data);
         s.replace(u'\\', QStringLiteral("\\\\")).replace(u'"', QStringLiteral("\\\""));
         return u'"' + s + u'"';
     }
-    case Kind::Timestamp: return toTimestamp()->toString(Qt::ISODateWithMs);
+    case Kind::Timestamp: return std::get<QDateTime>(m_data).toString(Qt::ISODateWithMs);
     case Kind::Array: {
         QStringList parts;
-        for (const Value &v : *array())
+        for (const Value &v : std::get<Array>(m_data))
             parts << v.debugText();
         return u'[' + parts.join(QStringLiteral(", ")) + u']';
     }
     case Kind::Map: {
         QStringList parts;
-        for (const auto &[k, v] : *map())
+        for (const auto &[k, v] : std::get<Map>(m_data))
             parts << k + QStringLiteral(": ") + v.debugText();
         return u'{' + parts.join(QStringLiteral(", ")) + u'}';
     }
@@ -141,9 +141,11 @@ int compareValues(const Value &a, const Value &b)
         }
         return 7;
     };
-    const auto sign = [](auto x, auto y) { return x < y ? -1 : (y < x ? 1 : 0); };
+    const auto sign = [](const auto &x, const auto &y) { return x < y ? -1 : (y < x ? 1 : 0); };
     if (rank(a) != rank(b))
         return sign(rank(a), rank(b));
+    // Both values are of the kind switched on (or both numbers), so each optional below holds a value.
+    // NOLINTBEGIN(bugprone-unchecked-optional-access)
     switch (a.kind()) {
     case Value::Kind::Null: return 0;
     case Value::Kind::Boolean: return sign(*a.toBool(), *b.toBool());
@@ -156,6 +158,7 @@ int compareValues(const Value &a, const Value &b)
     case Value::Kind::Text: return sign(a.toText()->compare(*b.toText()), 0);
     default: return sign(a.debugText(), b.debugText());
     }
+    // NOLINTEND(bugprone-unchecked-optional-access)
 }
 
 } // namespace lakvora::store

@@ -97,7 +97,7 @@ void QtScheduler::cancel(TimerId id)
     m_timers->live.erase(it);
 }
 
-ManualScheduler::ManualScheduler(QDateTime start) : m_start(start.toUTC()) {}
+ManualScheduler::ManualScheduler(const QDateTime &start) : m_start(start.toUTC()) {}
 
 Scheduler::TimerId ManualScheduler::add(std::chrono::milliseconds delay, std::chrono::milliseconds period, std::function<void()> callback)
 {

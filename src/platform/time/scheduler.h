@@ -73,7 +73,7 @@ public:
 // creation, including timers that callbacks start on the way. It is also the clock that goes with it.
 class ManualScheduler : public Scheduler, public Clock {
 public:
-    explicit ManualScheduler(QDateTime start = QDateTime(QDate(2026, 12, 17), QTime(9, 0)));
+    explicit ManualScheduler(const QDateTime &start = QDateTime(QDate(2026, 12, 17), QTime(9, 0)));
 
     TimerId periodic(std::chrono::milliseconds period, std::function<void()> callback) override;
     TimerId once(std::chrono::milliseconds delay, std::function<void()> callback) override;

@@ -48,8 +48,7 @@ void runWaiting()
 
 void atTurnEnd(QObject *context, std::function<void()> work)
 {
-    QCoreApplication *app = QCoreApplication::instance();
-    Q_ASSERT(app && QThread::currentThread() == app->thread());
+    Q_ASSERT(QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread());
     queue.waiting.push_back({context, context != nullptr, std::move(work)});
     if (queue.posted || queue.scopes > 0)
         return;

@@ -389,6 +389,7 @@ QCoro::Task<std::vector<std::pair<DocumentRef, Fields>>> FirestoreBackend::list(
     if (outcome.code != grpc::StatusCode::OK)
         throw toStoreError(outcome.code, outcome.message);
     std::vector<std::pair<DocumentRef, Fields>> found;
+    found.reserve(outcome.documents.size());
     for (auto &[name, fields] : outcome.documents)
         found.emplace_back(collection.doc(QString::fromStdString(name.substr(name.rfind('/') + 1))), std::move(fields));
     // The service answers in this order already; the local emulator ignores "__name__" and keeps documents

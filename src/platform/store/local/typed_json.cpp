@@ -66,6 +66,8 @@ void appendReal(QByteArray &out, double d)
 
 void appendValue(QByteArray &out, const Value &value)
 {
+    // Each case reads the kind it is the case of, so each optional holds a value.
+    // NOLINTBEGIN(bugprone-unchecked-optional-access)
     switch (value.kind()) {
     case Value::Kind::Null: out += "{\"nullValue\":null}"; return;
     case Value::Kind::Boolean: out += *value.toBool() ? "{\"booleanValue\":true}" : "{\"booleanValue\":false}"; return;
@@ -107,6 +109,7 @@ void appendValue(QByteArray &out, const Value &value)
         out += "}}";
         return;
     }
+    // NOLINTEND(bugprone-unchecked-optional-access)
 }
 
 [[noreturn]] void malformed(const QString &what)
@@ -154,7 +157,7 @@ Value decode(const QJsonValue &json)
     }
     if (type == u"arrayValue" && v.isObject()) {
         Array array;
-        for (const QJsonValue &element : v.toObject().value(QStringLiteral("values")).toArray())
+        for (const QJsonValue element : v.toObject().value(QStringLiteral("values")).toArray())
             array.push_back(decode(element));
         return array;
     }
