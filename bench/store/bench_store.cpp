@@ -78,7 +78,9 @@ Operation timed(std::function<QCoro::Task<void>(int)> op)
 // so that a slow spell of the emulator falls on all of them alike.
 void measureInTurns(std::vector<Sample *> samples, int count, const std::vector<Operation> &ops)
 {
-    auto all = [&]() -> QCoro::Task<void> { // NOLINT(cppcoreguidelines-avoid-capturing-lambda-coroutines): a named local that outlives its coroutine
+    // A named local, which outlives its coroutine.
+    // NOLINTNEXTLINE(cppcoreguidelines-avoid-capturing-lambda-coroutines)
+    auto all = [&]() -> QCoro::Task<void> {
         const size_t n = ops.size();
         for (int i = 0; i < count; ++i) {
             for (size_t turn = 0; turn < n; ++turn) {
@@ -94,7 +96,9 @@ void measureInTurns(std::vector<Sample *> samples, int count, const std::vector<
 // work that another client's calls leave to gRPC's threads.
 void measureCpu(Sample &sample, int count, const Operation &op)
 {
-    auto all = [&]() -> QCoro::Task<void> { // NOLINT(cppcoreguidelines-avoid-capturing-lambda-coroutines): a named local that outlives its coroutine
+    // A named local, which outlives its coroutine.
+    // NOLINTNEXTLINE(cppcoreguidelines-avoid-capturing-lambda-coroutines)
+    auto all = [&]() -> QCoro::Task<void> {
         for (int i = 0; i < count; ++i)
             co_await op(i);
     };

@@ -488,7 +488,8 @@ private slots:
         std::optional<StoreError> error;
         bool done = false;
         // A named lambda: the coroutine reaches its captures through it after the first suspension.
-        auto read = [&]() -> QCoro::Task<void> { // NOLINT(cppcoreguidelines-avoid-capturing-lambda-coroutines): a named local that outlives its coroutine
+        // NOLINTNEXTLINE(cppcoreguidelines-avoid-capturing-lambda-coroutines)
+        auto read = [&]() -> QCoro::Task<void> {
             try {
                 co_await s->get(ann());
             } catch (const StoreError &e) {
@@ -511,7 +512,9 @@ private slots:
         auto s = std::make_unique<DocumentStore>(std::make_unique<FirestoreBackend>(settings(30s)));
         const int before = m_service.count();
         bool readDone = false;
-        auto read = [&]() -> QCoro::Task<void> { // NOLINT(cppcoreguidelines-avoid-capturing-lambda-coroutines): a named local that outlives its coroutine
+        // A named local, which outlives its coroutine.
+        // NOLINTNEXTLINE(cppcoreguidelines-avoid-capturing-lambda-coroutines)
+        auto read = [&]() -> QCoro::Task<void> {
             try {
                 co_await s->get(ann());
             } catch (const StoreError &) {
