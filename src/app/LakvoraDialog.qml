@@ -17,7 +17,7 @@ Dialog {
     Connections {
         target: MyApp.navigator
         function onLeaving() {
-            dialog.close()
+            dialog.close();
         }
     }
 }

@@ -21,17 +21,17 @@ ApplicationWindow {
     Connections {
         target: MyApp.navigator
         function onMoved(url, args) {
-            stack.replace(null, url, args, StackView.Immediate)
+            stack.replace(null, url, args, StackView.Immediate);
         }
         function onDialogRequested(url, args) {
-            const type = Qt.createComponent(url)
+            const type = Qt.createComponent(url);
             if (type.status !== Component.Ready) {
-                console.warn(type.errorString())
-                return
+                console.warn(type.errorString());
+                return;
             }
-            const dialog = type.createObject(window.contentItem, args) as T.Popup
-            dialog.closed.connect(dialog.destroy)
-            dialog.open()
+            const dialog = type.createObject(window.contentItem, args) as T.Popup;
+            dialog.closed.connect(dialog.destroy);
+            dialog.open();
         }
     }
 }

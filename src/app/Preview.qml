@@ -17,32 +17,32 @@ ApplicationWindow {
     title: "Lakvora animation preview: " + source
 
     function apply(name, value) {
-        const input = controller ? controller.findInput(name) : null
+        const input = controller ? controller.findInput(name) : null;
         if (!input) {
-            status.text = "No input \"" + name + "\" in \"" + stateMachine + "\""
-            return
+            status.text = "No input \"" + name + "\" in \"" + stateMachine + "\"";
+            return;
         }
-        input.value = value
-        status.text = name + " = " + value
+        input.value = value;
+        status.text = name + " = " + value;
     }
 
     AnimationView {
         anchors.fill: parent
         anchors.bottomMargin: 60
         source: window.source
-        onFailed: (reason) => status.text = reason
-        onLoaded: (animation) => {
-            status.text = "State machines: " + (animation.stateMachines.join(", ") || "none")
+        onFailed: reason => status.text = reason
+        onLoaded: animation => {
+            status.text = "State machines: " + (animation.stateMachines.join(", ") || "none");
             if (!window.stateMachine)
-                return
-            window.controller = animation.createController(window.stateMachine)
+                return;
+            window.controller = animation.createController(window.stateMachine);
             if (!window.controller) {
-                status.text = "No state machine \"" + window.stateMachine + "\"; it has: " + animation.stateMachines.join(", ")
-                return
+                status.text = "No state machine \"" + window.stateMachine + "\"; it has: " + animation.stateMachines.join(", ");
+                return;
             }
-            animation.attach(window.controller)
+            animation.attach(window.controller);
             for (const name in window.inputs)
-                window.apply(name, window.inputs[name])
+                window.apply(name, window.inputs[name]);
         }
     }
 
@@ -56,9 +56,9 @@ ApplicationWindow {
             enabled: window.controller !== null
             placeholderText: "input=value"
             onAccepted: {
-                const at = text.lastIndexOf("=")
+                const at = text.lastIndexOf("=");
                 if (at > 0)
-                    window.apply(text.slice(0, at), Number(text.slice(at + 1)))
+                    window.apply(text.slice(0, at), Number(text.slice(at + 1)));
             }
         }
         Label {

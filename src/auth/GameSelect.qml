@@ -58,7 +58,7 @@ Rectangle {
             place: SessionLayout.selectTile(screen.width, screen.height, row, index % 5) // qmllint disable unqualified
             onClicked: {
                 if (row === 0)
-                    logic.openGame(place1) // qmllint disable unqualified
+                    logic.openGame(place1); // qmllint disable unqualified
             }
         }
     }

@@ -6,7 +6,9 @@ import Lakvora
 Item {
     id: screen
 
-    LoginPageState { id: logic }
+    LoginPageState {
+        id: logic
+    }
 
     Image {
         anchors.fill: parent

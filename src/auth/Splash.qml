@@ -31,7 +31,10 @@ Rectangle {
                 source: "assets/auth/logo_animation.riv"
             }
         }
-        Item { width: 1; height: 60 }
+        Item {
+            width: 1
+            height: 60
+        }
         Rectangle {
             id: frame
             objectName: "progressFrame"

@@ -15,8 +15,8 @@ Item {
     readonly property GoldenProvider provider: GoldenProvider
 
     Component.onCompleted: {
-        provider.startTimer()
-        provider.getDataFromSP()
+        provider.startTimer();
+        provider.getDataFromSP();
     }
 
     Image {

@@ -13,9 +13,9 @@ Item {
     readonly property real band: h / 15
 
     Component.onCompleted: {
-        provider.startTimer()
-        provider.getDataFromSP()
-        provider.generateListX()
+        provider.startTimer();
+        provider.getDataFromSP();
+        provider.generateListX();
     }
 
     // Layers redrawn only when the window changes size.
@@ -33,9 +33,24 @@ Item {
         Row {
             x: 0.02 * screen.w
             spacing: 0.015 * screen.w
-            GameValue { objectName: "balancePlate"; w: screen.w; h: screen.h; source: "assets/green_game/options/balance.png" }
-            GameValue { objectName: "totalBetPlate"; w: screen.w; h: screen.h; source: "assets/green_game/options/totalbet.png" }
-            GameValue { objectName: "winningPlate"; w: screen.w; h: screen.h; source: "assets/green_game/options/winning.png" }
+            GameValue {
+                objectName: "balancePlate"
+                w: screen.w
+                h: screen.h
+                source: "assets/green_game/options/balance.png"
+            }
+            GameValue {
+                objectName: "totalBetPlate"
+                w: screen.w
+                h: screen.h
+                source: "assets/green_game/options/totalbet.png"
+            }
+            GameValue {
+                objectName: "winningPlate"
+                w: screen.w
+                h: screen.h
+                source: "assets/green_game/options/winning.png"
+            }
         }
     }
     Text {
@@ -87,9 +102,14 @@ Item {
             width: screen.w / 3
             height: parent.height
             orientation: Qt.Vertical
-            FirstExpanded { w: screen.w; h: screen.h }
-            Item {}
-            Item {}
+            FirstExpanded {
+                w: screen.w
+                h: screen.h
+            }
+            Item {
+            }
+            Item {
+            }
         }
         Item {
             objectName: "centreColumn"

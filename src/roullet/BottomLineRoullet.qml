@@ -7,12 +7,20 @@ Spread {
     id: strip
     objectName: "bottomStrip"
     required property real h
-    signal exit()
+    signal exit
     height: 0.08 * h
     mode: Spread.Around
 
-    PictureOfHeight { objectName: "notice"; height: 0.08 * strip.h; path: "assets/roullet/Group 249.png" }
-    PictureOfHeight { objectName: "limits"; height: 0.075 * strip.h; path: "assets/roullet/Group 250.png" }
+    PictureOfHeight {
+        objectName: "notice"
+        height: 0.08 * strip.h
+        path: "assets/roullet/Group 249.png"
+    }
+    PictureOfHeight {
+        objectName: "limits"
+        height: 0.075 * strip.h
+        path: "assets/roullet/Group 250.png"
+    }
     PressablePicture {
         objectName: "exitButton"
         height: 0.055 * strip.h

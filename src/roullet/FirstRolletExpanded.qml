@@ -37,8 +37,7 @@ Item {
             label.font.pixelSize: 0.035 * panel.h
         }
         Repeater {
-            model: [["chip-1.png", "chip-5.png", "chip-10.png", "chip-50.png"],
-                    ["chip-100.png", "chip-500.png", "chip-1000.png", "chip-5000.png"]]
+            model: [["chip-1.png", "chip-5.png", "chip-10.png", "chip-50.png"], ["chip-100.png", "chip-500.png", "chip-1000.png", "chip-5000.png"]]
             Spread {
                 required property var modelData
                 width: column.width // qmllint disable unqualified
@@ -53,7 +52,10 @@ Item {
                 }
             }
         }
-        Item { width: 1; height: 0.05 * panel.h }
+        Item {
+            width: 1
+            height: 0.05 * panel.h
+        }
         PictureOfHeight {
             objectName: "placeBets"
             anchors.horizontalCenter: parent.horizontalCenter

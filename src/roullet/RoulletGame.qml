@@ -12,8 +12,8 @@ Item {
     readonly property RoulletProvider provider: RoulletProvider
 
     Component.onCompleted: {
-        provider.startTimer()
-        provider.getDataFromSP()
+        provider.startTimer();
+        provider.getDataFromSP();
     }
 
     Image {

@@ -48,10 +48,21 @@ Item {
         Spread {
             width: column.width
             height: 0.05 * panel.h
-            PictureOfHeight { objectName: "take"; height: 0.05 * panel.h; path: "assets/roullet/take.png" }
-            PictureOfHeight { objectName: "betOk"; height: 0.05 * panel.h; path: "assets/roullet/betok.png" }
+            PictureOfHeight {
+                objectName: "take"
+                height: 0.05 * panel.h
+                path: "assets/roullet/take.png"
+            }
+            PictureOfHeight {
+                objectName: "betOk"
+                height: 0.05 * panel.h
+                path: "assets/roullet/betok.png"
+            }
         }
-        Item { width: 1; height: 0.05 * panel.h }
+        Item {
+            width: 1
+            height: 0.05 * panel.h
+        }
         PictureOfHeight {
             objectName: "goodLuck"
             anchors.horizontalCenter: parent.horizontalCenter

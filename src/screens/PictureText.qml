@@ -16,8 +16,7 @@ Item {
 
     Image {
         id: picture
-        readonly property real shrink: implicitWidth > 0 && implicitHeight > 0
-                                       ? Math.min(1, root.width / implicitWidth, root.height / implicitHeight) : 1
+        readonly property real shrink: implicitWidth > 0 && implicitHeight > 0 ? Math.min(1, root.width / implicitWidth, root.height / implicitHeight) : 1
         anchors.centerIn: parent
         width: root.shrinkOnly ? implicitWidth * shrink : root.width
         height: root.shrinkOnly ? implicitHeight * shrink : root.height

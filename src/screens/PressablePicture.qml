@@ -4,7 +4,7 @@ import QtQuick.Controls
 // A picture with text that answers a tap with the usual pressed effect; `clicked` is its only action.
 PictureText {
     id: root
-    signal clicked()
+    signal clicked
 
     ItemDelegate {
         objectName: root.objectName + "Tap"

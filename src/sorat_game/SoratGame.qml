@@ -14,8 +14,8 @@ Item {
     readonly property real rest: h - 0.07 * h
 
     Component.onCompleted: {
-        provider.startTimer()
-        provider.getDataFromSP()
+        provider.startTimer();
+        provider.getDataFromSP();
     }
 
     Image {
@@ -105,7 +105,10 @@ Item {
                 id: options
                 w: screen.w
             }
-            Item { width: 10; height: 1 }
+            Item {
+                width: 10
+                height: 1
+            }
         }
     }
 }

@@ -7,7 +7,7 @@ Item {
     objectName: "bottomLine"
     required property real w
     required property real h
-    signal exit()
+    signal exit
     width: w
     readonly property real plateWidth: 0.085 * w
 

@@ -23,8 +23,23 @@ Item {
     Row {
         leftPadding: 0.025 * options.w
         spacing: 0.01 * options.w
-        BetOption { objectName: "betOk"; w: options.w; h: options.h; path: "assets/green_game/options/betok.png" }
-        BetOption { objectName: "clear"; w: options.w; h: options.h; path: "assets/green_game/options/clear.png" }
-        BetOption { objectName: "double"; w: options.w; h: options.h; path: "assets/green_game/options/double.png" }
+        BetOption {
+            objectName: "betOk"
+            w: options.w
+            h: options.h
+            path: "assets/green_game/options/betok.png"
+        }
+        BetOption {
+            objectName: "clear"
+            w: options.w
+            h: options.h
+            path: "assets/green_game/options/clear.png"
+        }
+        BetOption {
+            objectName: "double"
+            w: options.w
+            h: options.h
+            path: "assets/green_game/options/double.png"
+        }
     }
 }

@@ -33,7 +33,8 @@ Spread {
             digit: modelData
             w: row.w // qmllint disable unqualified
             h: row.h // qmllint disable unqualified
-            onClicked: {}
+            onClicked: {
+            }
         }
     }
 }

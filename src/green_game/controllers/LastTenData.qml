@@ -18,9 +18,18 @@ Rectangle {
         property alias text: label.text
         width: 0.031 * strip.w // qmllint disable unqualified
         gradient: Gradient {
-            GradientStop { position: 0.0; color: "#e53935" }
-            GradientStop { position: 0.5; color: "#e53935" }
-            GradientStop { position: 1.0; color: "#8e0000" }
+            GradientStop {
+                position: 0.0
+                color: "#e53935"
+            }
+            GradientStop {
+                position: 0.5
+                color: "#e53935"
+            }
+            GradientStop {
+                position: 1.0
+                color: "#8e0000"
+            }
         }
         Text {
             id: label

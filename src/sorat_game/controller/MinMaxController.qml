@@ -37,12 +37,25 @@ Row {
             y: parent.height - 30 - height
             width: 0.17 * group.w
             height: minFigure.height
-            Item { width: 10; height: 1 }
-            Figure { id: minFigure; objectName: "minFigure"; text: "0    " }
-            Figure { objectName: "maxFigure"; text: "0  " }
+            Item {
+                width: 10
+                height: 1
+            }
+            Figure {
+                id: minFigure
+                objectName: "minFigure"
+                text: "0    "
+            }
+            Figure {
+                objectName: "maxFigure"
+                text: "0  "
+            }
         }
     }
-    Item { width: 5; height: 1 }
+    Item {
+        width: 5
+        height: 1
+    }
     PictureOfWidth {
         objectName: "playWinPlate"
         anchors.verticalCenter: parent.verticalCenter
@@ -55,8 +68,14 @@ Row {
             width: 0.15 * group.w
             height: 0.13 * group.h
             orientation: Qt.Vertical
-            Figure { objectName: "playFigure"; text: "0" }
-            Figure { objectName: "winFigure"; text: "0" }
+            Figure {
+                objectName: "playFigure"
+                text: "0"
+            }
+            Figure {
+                objectName: "winFigure"
+                text: "0"
+            }
         }
     }
 }

@@ -7,7 +7,7 @@ Rectangle {
     objectName: "topBar"
     required property real w
     required property real h
-    signal close()
+    signal close
     width: w
     height: 0.07 * h
     color: "black"

@@ -18,7 +18,10 @@ Column {
         h: column.h
         label: "assets/golden_game/images/Score.png"
     }
-    Item { width: 1; height: 0.05 * column.h }
+    Item {
+        width: 1
+        height: 0.05 * column.h
+    }
     TimeBox {
         anchors.horizontalCenter: parent.horizontalCenter
         w: column.w
@@ -26,7 +29,10 @@ Column {
         countdown: column.countdown
         boardAlert: column.boardAlert
     }
-    Item { width: 1; height: 0.06 * column.h }
+    Item {
+        width: 1
+        height: 0.06 * column.h
+    }
     ChipsContainer {
         anchors.horizontalCenter: parent.horizontalCenter
         w: column.w

@@ -18,14 +18,20 @@ Column {
         h: column.h
         label: "assets/golden_game/images/Winner.png"
     }
-    Item { width: 1; height: 0.05 * column.h }
+    Item {
+        width: 1
+        height: 0.05 * column.h
+    }
     LastTenDataBox {
         anchors.horizontalCenter: parent.horizontalCenter
         w: column.w
         h: column.h
         text: column.lastTenText
     }
-    Item { width: 1; height: 0.04 * column.h }
+    Item {
+        width: 1
+        height: 0.04 * column.h
+    }
     ChipContainer {
         anchors.horizontalCenter: parent.horizontalCenter
         w: column.w
