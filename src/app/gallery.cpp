@@ -67,6 +67,8 @@ template<typename T>
 bool finish(QCoro::Task<T> task)
 {
     bool done = false, ok = false;
+    // A named local, which outlives its coroutine.
+    // NOLINTNEXTLINE(cppcoreguidelines-avoid-capturing-lambda-coroutines)
     auto body = [&]() -> QCoro::Task<void> {
         try {
             co_await std::move(task);

@@ -27,6 +27,8 @@ struct Counts {
 };
 Counts g_counts;
 
+// The argument names a class, which parentheses would break.
+// NOLINTBEGIN(bugprone-macro-parentheses)
 #define LAKVORA_TEST_GAME(Name)                                                                                                            \
     class Name : public QObject {                                                                                                          \
         Q_OBJECT                                                                                                                           \
@@ -34,6 +36,7 @@ Counts g_counts;
         Name() { g_counts.made.append(QStringLiteral(#Name)); }                                                                            \
         void dispose() { g_counts.disposed.append(QStringLiteral(#Name)); }                                                                \
     };
+// NOLINTEND(bugprone-macro-parentheses)
 
 } // namespace
 

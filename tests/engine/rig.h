@@ -105,8 +105,8 @@ struct Tick {
 
 // One game state object on virtual time, the embedded store, fake cues and a wheel animation's inputs.
 struct Rig {
-    explicit Rig(const QString &kindName, QDateTime start = QDateTime(QDate(2026, 12, 17), QTime(9, 0)), bool attachInputs = true)
-        : fakes(std::move(start)), kind(gameKind(kindName))
+    explicit Rig(const QString &kindName, const QDateTime &start = QDateTime(QDate(2026, 12, 17), QTime(9, 0)), bool attachInputs = true)
+        : fakes(start), kind(gameKind(kindName))
     {
         writePlayer(playerFields());
         fakes.preferences.write(prefs::usernameKey, QStringLiteral("ana"));

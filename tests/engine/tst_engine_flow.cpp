@@ -28,7 +28,7 @@ bool allIntegers(const QJsonObject &fields, const QString &name, int length)
         fields.value(name).toObject().value(QStringLiteral("arrayValue")).toObject().value(QStringLiteral("values")).toArray();
     if (values.size() != length)
         return false;
-    for (const QJsonValue &value : values) {
+    for (const QJsonValue value : values) {
         if (!value.toObject().contains(QStringLiteral("integerValue")))
             return false;
     }

@@ -517,8 +517,7 @@ private slots:
         auto read = [&]() -> QCoro::Task<void> {
             try {
                 co_await s->get(ann());
-            } catch (const StoreError &) {
-                // This test is about the other call; how the stalled one ends is the previous test's.
+            } catch (const StoreError &) { // NOLINT(bugprone-empty-catch): how the stalled call ends is the previous test's
             }
             readDone = true;
         };

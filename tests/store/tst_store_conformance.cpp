@@ -286,7 +286,8 @@ private slots:
         const CollectionRef records = player.collection(QStringLiteral("wheelNumber"));
         const QDateTime start(QDate(2026, 12, 17), QTime(9, 0));
         for (int n : {2, 0, 3, 1})
-            await(m_store->add(records, {{QStringLiteral("createdDate"), start.addSecs(68 * n)}, {QStringLiteral("winNumber"), n}}));
+            await(
+                m_store->add(records, {{QStringLiteral("createdDate"), start.addSecs(qint64(68) * n)}, {QStringLiteral("winNumber"), n}}));
         await(m_store->add(records, {{QStringLiteral("winNumber"), 99}}));
         QList<qint64> numbers;
         for (const DocumentSnapshot &doc : await(m_store->list(records, QStringLiteral("createdDate"), 10)))
@@ -308,7 +309,7 @@ private slots:
     {
         QTest::addColumn<DocumentRef>("doc");
         QTest::addColumn<QString>("path");
-        const CollectionRef players = playerCollection();
+        const CollectionRef &players = playerCollection();
         QTest::newRow("id with slash") << players.doc(QStringLiteral("a/b")) << QStringLiteral("allPlayer/a/b");
         QTest::newRow("id naming a sub-collection") << players.doc(QStringLiteral("a/b/c")) << QStringLiteral("allPlayer/a/b/c");
         QTest::newRow("empty id") << players.doc(QString()) << QStringLiteral("allPlayer/");

@@ -132,8 +132,7 @@ private:
 // lines and exits, fixed random seeds, and an embedded store in a temporary folder.
 struct Fakes {
     // The embedded store in a fresh folder, or in the file `storePath`.
-    explicit Fakes(QDateTime start = QDateTime(QDate(2026, 12, 17), QTime(9, 0)), const QString &storePath = {})
-        : scheduler(std::move(start))
+    explicit Fakes(const QDateTime &start = QDateTime(QDate(2026, 12, 17), QTime(9, 0)), const QString &storePath = {}) : scheduler(start)
     {
         const QString path = storePath.isEmpty() ? dir.filePath(QStringLiteral("store.sqlite3")) : storePath;
         auto failing = std::make_unique<FailingBackend>(store::LocalBackend::open(path), scheduler);

@@ -29,7 +29,7 @@ struct Result {
 };
 
 // One run of the tool, with the password that standard input would give.
-Result runAdmin(const QStringList &arguments, std::optional<QString> password = std::nullopt)
+Result runAdmin(const QStringList &arguments, const std::optional<QString> &password = std::nullopt)
 {
     QString out, err;
     QTextStream outStream(&out), errStream(&err);
@@ -54,7 +54,7 @@ store::Fields withChange(store::Fields fields, const QString &name, std::optiona
 class AdminTest : public QObject {
     Q_OBJECT
 
-    QStringList local(QStringList arguments) const
+    QStringList local(const QStringList &arguments) const
     {
         return QStringList{QStringLiteral("--store"), QStringLiteral("local"), QStringLiteral("--store-path"), m_file} + arguments;
     }
@@ -396,7 +396,7 @@ private slots:
                            {QStringLiteral("updatedOn"), start.addDays(day)}}));
             for (int n : {5, 7, 6})
                 test::await(s.add(player.collection(QStringLiteral("wheelNumber")),
-                                  {{QStringLiteral("createdDate"), start.addSecs(68 * n)},
+                                  {{QStringLiteral("createdDate"), start.addSecs(qint64(68) * n)},
                                    {QStringLiteral("winNumber"), n},
                                    {QStringLiteral("lasttendata"), store::integerArray({1, n})}}));
         }
@@ -410,7 +410,7 @@ private slots:
         const QJsonArray results = r.json().value(QStringLiteral("results")).toArray();
         QCOMPARE(results.size(), 3);
         QList<int> numbers;
-        for (const QJsonValue &v : results)
+        for (const QJsonValue v : results)
             numbers.append(v.toObject().value(QStringLiteral("winNumber")).toObject().value(QStringLiteral("value")).toInt());
         QCOMPARE(numbers, (QList<int>{7, 6, 5}));
 

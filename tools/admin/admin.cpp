@@ -57,6 +57,7 @@ QString typeName(const store::Value &value)
 void addResultFields(store::Fields &fields, const GameFields &game)
 {
     std::vector<qint64> history;
+    history.reserve(size_t(game.length));
     for (int i = 0; i < game.length; ++i)
         history.push_back(game.low + QRandomGenerator::global()->bounded(game.high - game.low + 1));
     fields.insert_or_assign(game.result, history.back());
@@ -114,6 +115,8 @@ std::optional<QString> undecodableArgument(const QList<QByteArray> &arguments)
 
 QList<Problem> checkPlayer(const QString &name, const store::Fields &fields)
 {
+    // A field is read only after typeProblem() found it of the kind it reads.
+    // NOLINTBEGIN(bugprone-unchecked-optional-access)
     using Kind = store::Value::Kind;
     Checker c(name, fields);
     const QString recreate = QStringLiteral("lakvora-admin player create %1 --games LIST --replace");
@@ -195,6 +198,7 @@ QList<Problem> checkPlayer(const QString &name, const store::Fields &fields)
         }
     }
     return c.problems;
+    // NOLINTEND(bugprone-unchecked-optional-access)
 }
 
 store::Fields newPlayer(const QString &name, const QString &passwordHash, const QStringList &games, bool status, int soundStart)
@@ -351,6 +355,8 @@ QString shown(const QString &field, const store::Value &value)
 
 QJsonValue toJson(const store::Value &value)
 {
+    // Each case reads the kind it is the case of, so each optional holds a value.
+    // NOLINTBEGIN(bugprone-unchecked-optional-access)
     switch (value.kind()) {
     case store::Value::Kind::Null: return QJsonValue::Null;
     case store::Value::Kind::Boolean: return *value.toBool();
@@ -371,6 +377,7 @@ QJsonValue toJson(const store::Value &value)
         return object;
     }
     }
+    // NOLINTEND(bugprone-unchecked-optional-access)
     return {};
 }
 
@@ -421,7 +428,7 @@ struct Context {
     }
 };
 
-QCoro::Task<store::DocumentSnapshot> fetchPlayer(const Context &c)
+QCoro::Task<store::DocumentSnapshot> fetchPlayer(Context c)
 {
     try {
         co_return co_await c.store->get(c.player());
@@ -578,7 +585,7 @@ QCoro::Task<int> where(Context c)
     co_return Ok;
 }
 
-QCoro::Task<int> dispatch(const Command &command, Context c)
+QCoro::Task<int> dispatch(Command command, Context c)
 {
     const QString words = command.words.join(u' ');
     if (words == u"player create")
@@ -600,6 +607,8 @@ int finish(QCoro::Task<int> task, Io &io)
     int status = Failed;
     bool done = false;
     QEventLoop loop;
+    // A named local, which outlives its coroutine.
+    // NOLINTNEXTLINE(cppcoreguidelines-avoid-capturing-lambda-coroutines)
     auto body = [&]() -> QCoro::Task<void> {
         try {
             status = co_await std::move(task);

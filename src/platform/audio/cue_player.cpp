@@ -26,8 +26,8 @@ public:
     MediaCuePlayer(const QString &assetRoot, Loudness loudness) : m_assets(QDir(assetRoot).filePath(QStringLiteral("assets")))
     {
         // The operator's 0 to 100 is heard as even steps; the output takes a linear factor.
-        m_output.setVolume(float(
-            QAudio::convertVolume(std::clamp(loudness.volume, 0, 100) / 100.0, QAudio::LogarithmicVolumeScale, QAudio::LinearVolumeScale)));
+        m_output.setVolume(float(QAudio::convertVolume(float(std::clamp(loudness.volume, 0, 100)) / 100.0F, QAudio::LogarithmicVolumeScale,
+                                                       QAudio::LinearVolumeScale)));
         m_output.setMuted(loudness.muted);
         m_player.setAudioOutput(&m_output);
     }

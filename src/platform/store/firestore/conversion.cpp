@@ -8,6 +8,8 @@ namespace fs = google::firestore::v1;
 
 void toProto(const Value &value, fs::Value *out)
 {
+    // Each case reads the kind it is the case of, so each optional holds a value.
+    // NOLINTBEGIN(bugprone-unchecked-optional-access)
     switch (value.kind()) {
     case Value::Kind::Null: out->set_null_value(google::protobuf::NULL_VALUE); break;
     case Value::Kind::Boolean: out->set_boolean_value(*value.toBool()); break;
@@ -35,6 +37,7 @@ void toProto(const Value &value, fs::Value *out)
     }
     case Value::Kind::Map: toProto(*value.map(), out->mutable_map_value()->mutable_fields()); break;
     }
+    // NOLINTEND(bugprone-unchecked-optional-access)
 }
 
 void toProto(const Fields &fields, google::protobuf::Map<std::string, fs::Value> *out)
