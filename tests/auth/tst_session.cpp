@@ -41,7 +41,7 @@ public:
     {
     }
     void signsInAtOurWrite(const QString &token) { writesAtOurWrite({{QStringLiteral("loginSession"), token}}); }
-    void writesAtOurWrite(store::Fields fields)
+    void writesAtOurWrite(const store::Fields &fields)
     {
         m_rig.fakes.backend->fault = [this, fields](StoreCall call, const store::DocumentRef &doc) -> std::optional<StoreFault> {
             if (call == StoreCall::Commit && doc == SessionRig::player() && !m_pending)

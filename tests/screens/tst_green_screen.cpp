@@ -285,7 +285,7 @@ private slots:
 
         // The next round's published result is the one the wheel turns to.
         s.run(9 + 48 + 3);
-        const int published = s.rig.document().at(QStringLiteral("wheel_number")).toInteger().value();
+        const int published = int(s.rig.document().at(QStringLiteral("wheel_number")).toInteger().value());
         QCOMPARE(s.game->countdown(), 0);
         QCOMPARE(s.game->wheelInput()->value(), double(published));
         QTRY_VERIFY_WITH_TIMEOUT(!s.w.item("wheel")->property("running").toBool(), 20000); // a turn of some five seconds

@@ -332,7 +332,7 @@ Document parse(const QByteArray &json, const QString &assetRoot)
             track.layer = layerIndex(d, t.text(QStringLiteral("layer")), where);
             track.property = property(t.text(QStringLiteral("property")), where);
             track.easing = easing(t.text(QStringLiteral("easing"), QStringLiteral("linear")), where);
-            for (const QJsonValue &key : t.array(QStringLiteral("keys"))) {
+            for (const QJsonValue key : t.array(QStringLiteral("keys"))) {
                 const QJsonArray pair = key.toArray();
                 if (pair.size() != 2 || !pair[0].isDouble() || !pair[1].isDouble())
                     refuse(where, QStringLiteral("each key is [time, value]"));
@@ -348,17 +348,17 @@ Document parse(const QByteArray &json, const QString &assetRoot)
         a.finish();
     }
 
-    for (const QJsonValue &value : root.array(QStringLiteral("stateMachines"), true)) {
+    for (const QJsonValue value : root.array(QStringLiteral("stateMachines"), true)) {
         const QString where = QStringLiteral("stateMachines[%1]").arg(d.stateMachines.size());
         Object s(value, where);
         StateMachine machine;
         machine.name = s.text(QStringLiteral("name"));
-        for (const QJsonValue &inputValue : s.array(QStringLiteral("inputs"))) {
+        for (const QJsonValue inputValue : s.array(QStringLiteral("inputs"))) {
             Object i(inputValue, where + QStringLiteral(".inputs"));
             machine.inputs.push_back({i.text(QStringLiteral("name")), i.number(QStringLiteral("value"), 0.0)});
             i.finish();
         }
-        for (const QJsonValue &bindingValue : s.array(QStringLiteral("bindings"))) {
+        for (const QJsonValue bindingValue : s.array(QStringLiteral("bindings"))) {
             const QString at = where + QStringLiteral(".bindings");
             Object b(bindingValue, at);
             Binding binding;
