@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import Lakvora.Screens
 
 // The digit row: ten buttons that show the pressed effect and do nothing else. The latest result and the

@@ -1,5 +1,4 @@
 import QtQuick
-import Lakvora
 import Lakvora.Screens
 
 // A board: its label over a plate reading "0", which no state of the game changes.

@@ -1,5 +1,4 @@
 import QtQuick
-import Lakvora
 import Lakvora.Screens
 
 // The left chip box: chips 1, 5, 10 and 50 on their background; shown only.

@@ -1,5 +1,4 @@
 import QtQuick
-import Lakvora
 import Lakvora.Screens
 
 // The right chip box: chips 100, 500, 500 and 5000 on their background; shown only.

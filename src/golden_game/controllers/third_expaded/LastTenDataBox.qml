@@ -1,5 +1,4 @@
 import QtQuick
-import Lakvora
 import Lakvora.Screens
 
 // The last ten results as the engine writes them, on their plate under the label.
