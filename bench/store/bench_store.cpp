@@ -44,7 +44,7 @@ struct Sample {
     double median() const
     {
         std::vector<double> sorted = times;
-        std::nth_element(sorted.begin(), sorted.begin() + sorted.size() / 2, sorted.end());
+        std::nth_element(sorted.begin(), sorted.begin() + std::ptrdiff_t(sorted.size() / 2), sorted.end());
         return sorted[sorted.size() / 2];
     }
     double cpuPerOp() const { return cpuUs / double(cpuOps); }
@@ -200,7 +200,7 @@ public:
     {
         const QJsonObject answer = ask(kind, count);
         if (keepTimes) {
-            for (const QJsonValue &t : answer.value(QStringLiteral("times")).toArray())
+            for (const QJsonValue t : answer.value(QStringLiteral("times")).toArray())
                 sample.times.push_back(t.toDouble());
         }
         sample.cpuUs += answer.value(QStringLiteral("cpuUs")).toDouble();
@@ -287,6 +287,8 @@ int main(int argc, char *argv[])
     // Each round runs a batch of each client, in an order that turns from round to round.
     Sample ours[2], floor[2], official[2];
     int written = 0;
+    // The operations are named locals that outlive every coroutine they start.
+    // NOLINTBEGIN(cppcoreguidelines-avoid-capturing-lambda-coroutines)
     const Operation oursGet = timed([&](int) -> QCoro::Task<void> { co_await cloud.get(doc); });
     const Operation oursCommit = timed([&](int) -> QCoro::Task<void> {
         store::Fields change{{QStringLiteral("wheel_number"), ++written % 10}};
@@ -294,6 +296,7 @@ int main(int argc, char *argv[])
     });
     const Operation stubGet = [&](int) -> QCoro::Task<double> { co_return stub.one("get"); };
     const Operation stubCommit = [&](int) -> QCoro::Task<double> { co_return stub.one("commit"); };
+    // NOLINTEND(cppcoreguidelines-avoid-capturing-lambda-coroutines)
     for (int round = 0; round < rounds; ++round) {
         for (int kind = 0; kind < 2; ++kind) {
             // The Node client, in a process of its own, takes its batch before or after ours in turn.
@@ -313,11 +316,13 @@ int main(int argc, char *argv[])
     DocumentStore embedded(LocalBackend::open(dir.filePath(QStringLiteral("bench.sqlite3"))));
     test::await(embedded.set(doc, {{QStringLiteral("wheel_number"), 1}}));
     Sample local[2];
+    // NOLINTBEGIN(cppcoreguidelines-avoid-capturing-lambda-coroutines)
     const Operation localGet = timed([&](int) -> QCoro::Task<void> { co_await embedded.get(doc); });
     const Operation localCommit = timed([&](int i) -> QCoro::Task<void> {
         store::Fields change{{QStringLiteral("wheel_number"), i % 10}};
         co_await embedded.update(doc, std::move(change));
     });
+    // NOLINTEND(cppcoreguidelines-avoid-capturing-lambda-coroutines)
     measureInTurns({&local[0]}, batch * rounds, {localGet});
     measureInTurns({&local[1]}, batch * rounds, {localCommit});
     measureCpu(local[0], batch * rounds, localGet);

@@ -65,7 +65,7 @@ T await(QCoro::Task<T> task, std::chrono::milliseconds limit = std::chrono::seco
     if (outcome.error)
         std::rethrow_exception(outcome.error);
     if constexpr (!std::is_void_v<T>)
-        return std::move(*outcome.result);
+        return std::move(*outcome.result); // NOLINT(bugprone-unchecked-optional-access): done without an error
 }
 
 // The error a task ends with, or nothing when it succeeds.
