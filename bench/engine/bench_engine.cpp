@@ -7,7 +7,7 @@
 #include "sorat_game/sorat_provider.h"
 #include "support/fakes.h"
 #include "support/task.h"
-#include "auth/string.h"
+#include "engine/player_document.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -6,7 +6,7 @@
 // runs a batch alone for its CPU, as the Node client, in its own process, does between them. Then the
 // embedded store alone.
 //   bench_store [BATCH] [ROUNDS]   (default 100 operations a batch, 5 rounds of each kind and client)
-#include "auth/string.h"
+#include "engine/player_document.h"
 #include "platform/store/document_store.h"
 #include "platform/store/firestore/conversion.h"
 #include "platform/store/firestore/firestore_backend.h"

@@ -2,9 +2,10 @@
 
 #include "app/my_app.h"
 #include "app/startup.h"
-#include "auth/string.h"
+#include "engine/player_document.h"
 #include "platform/animation/animation_view.h"
 #include "platform/store/local/local_backend.h"
+#include "platform/system/tasks.h"
 
 #include <QCoroTask>
 #include <QDir>
@@ -24,7 +25,7 @@ namespace lakvora::gallery {
 
 namespace {
 
-const QString player = QStringLiteral("demo");
+const QString playerName = QStringLiteral("demo");
 
 // The game screens with their history fields, as a player document holds them after some rounds.
 struct GameShot {
@@ -38,52 +39,47 @@ constexpr GameShot gameShots[] = {
     {"sorat", "SoratGame"},
 };
 
-store::Fields playerFields()
+QStringList listedGames()
 {
-    return {
-        {QStringLiteral("username"), player},
-        {QStringLiteral("status"), true},
-        {QStringLiteral("loginSession"), QStringLiteral("")},
-        {QStringLiteral("gameNames"), store::Array{QStringLiteral("Green Mavelo"), QStringLiteral("Golden Tovrin"),
-                                                   QStringLiteral("Roulette"), QStringLiteral("Sorat")}},
-        {QStringLiteral("soundStart"), 10},
-        {QStringLiteral("wheel_number"), 6},
-        {QStringLiteral("wheel_roullet"), 17},
-        {QStringLiteral("wheel_number12"), 9},
-    };
+    QStringList names;
+    for (const engine::GameRules *game : engine::allGames)
+        names.append(game->listedName);
+    return names;
 }
 
-// Until the first read the histories are absent; the mid-round pictures have them.
+// The mid-round pictures' histories; each ends with the result that the player document shows from the start.
 store::Fields historyFields()
 {
-    return {
-        {QStringLiteral("last_ten_data"), store::integerArray({3, 7, 0, 9, 1, 4, 4, 8, 2, 6})},
-        {QStringLiteral("last_five_data"), store::integerArray({32, 5, 0, 21, 17})},
-        {QStringLiteral("last_ten_data12"), store::integerArray({8, 4, 5, 9, 4, 6, 7, 7, 12, 9})},
-    };
+    store::Fields fields;
+    player::setResults(fields, engine::greenRules, {3, 7, 0, 9, 1, 4, 4, 8, 2, 6});
+    player::setResults(fields, engine::rouletteRules, {32, 5, 0, 21, 17});
+    player::setResults(fields, engine::soratRules, {8, 4, 5, 9, 4, 6, 7, 7, 12, 9});
+    return fields;
+}
+
+// Until the first read the histories are absent.
+store::Fields playerFields()
+{
+    store::Fields fields = player::newPlayer(playerName, QString(), listedGames(), true, 10, [](int) { return 0; });
+    for (const auto &[name, value] : historyFields())
+        fields.insert_or_assign(name, value);
+    for (const engine::GameRules *game : engine::allGames)
+        fields.erase(game->historyField);
+    return fields;
 }
 
 template<typename T>
 bool finish(QCoro::Task<T> task)
 {
-    bool done = false, ok = false;
-    // A named local, which outlives its coroutine.
-    // NOLINTNEXTLINE(cppcoreguidelines-avoid-capturing-lambda-coroutines)
-    auto body = [&]() -> QCoro::Task<void> {
-        try {
-            co_await std::move(task);
-            ok = true;
-        } catch (const store::StoreError &error) {
-            QTextStream(stderr) << "lakvora: gallery store: " << error.message() << '\n';
-        }
-        done = true;
-    };
-    auto running = body();
-    QElapsedTimer timer;
-    timer.start();
-    while (!done && timer.elapsed() < 10000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
-    return ok;
+    try {
+        sys::runToEnd(std::move(task), 10s);
+        return true;
+    } catch (const store::StoreError &error) {
+        QTextStream(stderr) << "lakvora: gallery store: " << error.message() << '\n';
+    } catch (const sys::TaskTimedOut &error) {
+        QTextStream(stderr) << "lakvora: gallery store: " << error.what() << '\n';
+    }
+    return false;
 }
 
 void collect(QQuickItem *item, QList<QQuickItem *> &out)
@@ -151,13 +147,13 @@ int run(const QString &dir, QSize size, const QString &assetRoot)
     // An evening draw time for the Sorat picture; virtual time, so nothing ticks unless the gallery says so.
     time::ManualScheduler scheduler(QDateTime(QDate(2026, 12, 17), QTime(19, 41, 30)));
     prefs::MemoryPreferences preferences;
-    preferences.write(prefs::usernameKey, player);
+    preferences.write(prefs::usernameKey, playerName);
     audio::FakeCuePlayers cues;
     sys::RecordingConsole console;
     sys::RecordingExit exit;
     MyApp root({store.get(), &scheduler, &scheduler, &preferences, &cues, &console, &exit}, assetRoot);
     animation::AnimationView::setStill(true);
-    const store::DocumentRef document = playerCollection().doc(player);
+    const store::DocumentRef document = player::document(playerName);
     if (!finish(store->set(document, playerFields())))
         return 1;
 
@@ -189,9 +185,9 @@ int run(const QString &dir, QSize size, const QString &assetRoot)
     shoot(QStringLiteral("splash"));
     navigator.go(QStringLiteral("LoginPage"));
     shoot(QStringLiteral("login"));
-    navigator.go(QStringLiteral("GameSelect"), {{QStringLiteral("userName"), player}});
+    navigator.go(QStringLiteral("GameSelect"), {{QStringLiteral("userName"), playerName}});
     shoot(QStringLiteral("game-select"));
-    navigator.openDialog(QStringLiteral("ExitDialog"), {{QStringLiteral("userName"), player}});
+    navigator.openDialog(QStringLiteral("ExitDialog"), {{QStringLiteral("userName"), playerName}});
     shoot(QStringLiteral("exit-dialog"));
 
     bool withHistory = false;

@@ -2,6 +2,8 @@
 
 #include "app/my_app.h"
 #include "auth/string.h"
+#include "engine/player_document.h"
+#include "platform/system/tasks.h"
 
 namespace lakvora {
 
@@ -38,7 +40,7 @@ void ExitConfirmation::setDialogOpen(bool open)
 
 void ExitConfirmation::logout()
 {
-    signOut();
+    sys::detach(signOut(), QStringLiteral("logging out"));
 }
 
 QCoro::Task<void> ExitConfirmation::signOut()
@@ -70,12 +72,12 @@ QCoro::Task<void> ExitConfirmation::freeSession(Services services)
         const std::optional<store::DocumentSnapshot> doc = co_await services.store->find(player);
         if (!doc)
             co_return;
-        const std::optional<store::Value> stored = doc->field(QStringLiteral("loginSession"));
+        const std::optional<store::Value> stored = doc->field(player::field::loginSession);
         const std::optional<QString> held = stored ? stored->toText() : std::nullopt;
         if (held && (held->isEmpty() || held != mine))
             co_return;
         store::WriteBatch free;
-        free.update(player, {{QStringLiteral("loginSession"), QStringLiteral("")}}, doc->revision());
+        free.update(player, {{player::field::loginSession, QStringLiteral("")}}, doc->revision());
         try {
             co_await services.store->commit(std::move(free));
             co_return;

@@ -1,8 +1,9 @@
 #include "game_select.h"
 
 #include "app/my_app.h"
-#include "auth/string.h"
+#include "engine/player_document.h"
 #include "platform/system/log_text.h"
+#include "platform/system/tasks.h"
 
 #include <QPointer>
 
@@ -11,17 +12,17 @@ namespace lakvora {
 namespace {
 
 struct GameArea {
-    const char *name; // as listed in "gameNames"
+    const engine::GameRules &game;
     const char *screen;
     const char *line; // the console line
     bool lineFirst;
 };
 
 const GameArea gameAreas[] = {
-    {"Sorat", "SoratGame", "Sorat", false},
-    {"Green Mavelo", "MainPage", "green", false},
-    {"Golden Tovrin", "GoldenGame", "golden", false},
-    {"Roulette", "RoulletGame", "ro", true},
+    {engine::soratRules, "SoratGame", "Sorat", false},
+    {engine::greenRules, "MainPage", "green", false},
+    {engine::goldenRules, "GoldenGame", "golden", false},
+    {engine::rouletteRules, "RoulletGame", "ro", true},
 };
 
 } // namespace
@@ -38,7 +39,7 @@ void GameSelectState::setUserName(const QString &userName)
 
 void GameSelectState::start()
 {
-    getGameList();
+    sys::detach(getGameList(), QStringLiteral("reading the game list"));
 }
 
 QCoro::Task<void> GameSelectState::getGameList()
@@ -47,34 +48,23 @@ QCoro::Task<void> GameSelectState::getGameList()
     MyApp *app = MyApp::instance();
     const Services &services = app->services();
     m_gameNames.clear();
+    std::optional<QString> failure;
     try {
         const store::DocumentRef player = playerCollection().doc(m_userName);
         const store::DocumentSnapshot doc = co_await services.store->get(player);
-        const std::optional<store::Value> names = doc.field(QStringLiteral("gameNames"));
-        const store::Array *list = names ? names->array() : nullptr;
-        QStringList games;
-        if (list) {
-            for (const store::Value &name : *list) {
-                const std::optional<QString> text = name.toText();
-                if (!text) {
-                    list = nullptr;
-                    break;
-                }
-                games.append(*text);
-            }
-        }
-        if (!list)
-            throw store::StoreError(store::StoreError::Code::InvalidArgument,
-                                    QStringLiteral("Field \"gameNames\" of %1 is not a list of texts").arg(sys::forLog(player.path())));
+        const QStringList games = player::textList(doc, player::field::gameNames);
         if (!self)
             co_return;
         m_gameNames = games;
         emit changed();
     } catch (const store::StoreError &error) {
-        // A screen that is gone may have been replaced by a running game: its late failure does nothing.
-        if (!self)
-            co_return;
-        services.console->line(error.message());
+        failure = error.message();
+    } catch (const player::FieldError &error) {
+        failure = error.message();
+    }
+    // A screen that is gone may have been replaced by a running game: its late failure does nothing.
+    if (failure && self) {
+        services.console->line(*failure);
         app->navigator()->go(QStringLiteral("LoginPage"));
     }
 }
@@ -84,7 +74,7 @@ void GameSelectState::openGame(int place)
     if (place < 1 || place > int(std::size(gameAreas)))
         return;
     const GameArea &area = gameAreas[place - 1];
-    if (!m_gameNames.contains(QLatin1String(area.name)))
+    if (!m_gameNames.contains(area.game.listedName))
         return;
     MyApp *app = MyApp::instance();
     sys::Console &console = *app->services().console;

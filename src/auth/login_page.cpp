@@ -2,9 +2,12 @@
 
 #include "app/my_app.h"
 #include "auth/password.h"
+#include "platform/system/tasks.h"
 #include "auth/string.h"
+#include "engine/player_document.h"
 
 #include <QPointer>
+#include <QScopeGuard>
 #include <QUuid>
 
 namespace lakvora {
@@ -40,7 +43,7 @@ void LoginPageState::login(const QString &userName, const QString &password)
 {
     if (m_busy)
         return;
-    signIn(userName, password);
+    sys::detach(signIn(userName, password), QStringLiteral("signing in"));
 }
 
 QCoro::Task<void> LoginPageState::signIn(QString typedName, QString typedPassword)
@@ -56,6 +59,11 @@ QCoro::Task<void> LoginPageState::signIn(QString typedName, QString typedPasswor
         co_return;
 
     setBusy(true);
+    // Whatever ends the attempt, the login area answers again.
+    const auto idle = qScopeGuard([self] {
+        if (self)
+            self->setBusy(false);
+    });
     // After the exit area was tapped (or the screen left) an answer still on its way changes nothing.
     const auto abandoned = [&] { return !self || m_exiting; };
     try {
@@ -70,9 +78,9 @@ QCoro::Task<void> LoginPageState::signIn(QString typedName, QString typedPasswor
             const store::DocumentSnapshot doc = co_await services.store->get(player);
             if (abandoned())
                 break;
-            const std::optional<QString> storedPassword = textField(doc, QStringLiteral("password"));
-            const std::optional<store::Value> status = doc.field(QStringLiteral("status"));
-            bool admitted = textField(doc, QStringLiteral("username")) == userName && storedPassword;
+            const std::optional<QString> storedPassword = textField(doc, player::field::password);
+            const std::optional<store::Value> status = doc.field(player::field::status);
+            bool admitted = textField(doc, player::field::username) == userName && storedPassword;
             if (admitted) {
                 const bool matches = co_await passwordMatches(*storedPassword, password);
                 if (abandoned())
@@ -83,13 +91,13 @@ QCoro::Task<void> LoginPageState::signIn(QString typedName, QString typedPasswor
                 break;
             // A document without a token has nobody signed in, as one with "" has: a fresh sign-in writes its
             // own, so that the single-login rule holds from then on.
-            const std::optional<store::Value> stored = doc.field(QStringLiteral("loginSession"));
+            const std::optional<store::Value> stored = doc.field(player::field::loginSession);
             const std::optional<QString> session = stored ? stored->toText() : std::optional<QString>(QString());
             if (session && session->isEmpty()) {
                 storeOrFail(*services.preferences, prefs::usernameKey, userName);
                 storeOrFail(*services.preferences, prefs::loginSessionKey, token);
                 store::WriteBatch signIn;
-                signIn.update(player, {{QStringLiteral("loginSession"), token}, {QStringLiteral("platForm"), QStringLiteral("desktop")}},
+                signIn.update(player, {{player::field::loginSession, token}, {player::field::platform, QStringLiteral("desktop")}},
                               doc.revision());
                 try {
                     co_await services.store->commit(std::move(signIn));
@@ -114,8 +122,6 @@ QCoro::Task<void> LoginPageState::signIn(QString typedName, QString typedPasswor
     } catch (const store::StoreError &error) {
         services.console->line(error.message());
     }
-    if (self)
-        setBusy(false);
 }
 
 void LoginPageState::exitApp()

@@ -1,8 +1,13 @@
 #include "splash.h"
 
 #include "app/my_app.h"
-#include "auth/string.h"
+#include "engine/player_document.h"
 #include "platform/system/log_text.h"
+#include "platform/system/tasks.h"
+
+#include <QScopeGuard>
+
+#include <exception>
 
 namespace lakvora {
 
@@ -30,7 +35,7 @@ void SplashState::tick()
         if (m_timer)
             MyApp::instance()->services().scheduler->cancel(*m_timer);
         m_timer.reset();
-        getDataFromSP();
+        sys::detach(getDataFromSP(), QStringLiteral("restoring the session"));
     }
 }
 
@@ -47,23 +52,30 @@ QCoro::Task<void> SplashState::getDataFromSP()
         co_return;
     }
     const QString userName = m_userName;
+    // An error nobody expects does not leave the kiosk on the splash either.
+    bool decided = false;
+    const auto fallback = qScopeGuard([&decided, navigator] {
+        if (!decided && std::uncaught_exceptions() > 0)
+            navigator->go(QStringLiteral("LoginPage"));
+    });
     try {
         const store::DocumentRef player = playerCollection().doc(userName);
         co_await services.store->exists(player);
         // Fetched whatever the answer: a missing document is an error like any other.
         const store::DocumentSnapshot doc = co_await services.store->get(player);
-        const std::optional<QString> session = doc.field(QStringLiteral("loginSession")).value_or(store::Value()).toText();
-        const std::optional<bool> status = doc.field(QStringLiteral("status")).value_or(store::Value()).toBool();
-        if (!status)
-            throw store::StoreError(store::StoreError::Code::InvalidArgument,
-                                    QStringLiteral("Field \"status\" of %1 is not a boolean").arg(sys::forLog(player.path())));
-        if (session && *session == storedToken && *status) {
+        const std::optional<QString> session = doc.field(player::field::loginSession).value_or(store::Value()).toText();
+        const bool status = player::boolean(doc, player::field::status);
+        decided = true;
+        if (session && *session == storedToken && status) {
             navigator->go(QStringLiteral("GameSelect"), {{QStringLiteral("userName"), userName}});
         } else {
             navigator->go(QStringLiteral("LoginPage"));
             services.preferences->clear();
         }
     } catch (const store::StoreError &error) {
+        services.console->line(error.message());
+        navigator->go(QStringLiteral("LoginPage"));
+    } catch (const player::FieldError &error) {
         services.console->line(error.message());
         navigator->go(QStringLiteral("LoginPage"));
     }

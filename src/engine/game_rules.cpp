@@ -4,10 +4,12 @@ namespace lakvora::engine {
 
 const GameRules greenRules{
     .name = QStringLiteral("green"),
+    .listedName = QStringLiteral("Green Mavelo"),
     .startCountdown = 5,
     .startHistory = {},
     .resultField = QStringLiteral("wheel_number"),
     .historyField = QStringLiteral("last_ten_data"),
+    .historyLength = 10,
     .drawBound = 10,
     .drawOffset = 0,
     .repairs = true,
@@ -23,10 +25,12 @@ const GameRules greenRules{
 
 const GameRules goldenRules{
     .name = QStringLiteral("golden"),
+    .listedName = QStringLiteral("Golden Tovrin"),
     .startCountdown = 5,
     .startHistory = {},
     .resultField = QStringLiteral("wheel_number"),
     .historyField = QStringLiteral("last_ten_data"),
+    .historyLength = 10,
     .drawBound = 10,
     .drawOffset = 0,
     .repairs = false,
@@ -43,10 +47,12 @@ const GameRules goldenRules{
 
 const GameRules rouletteRules{
     .name = QStringLiteral("roulette"),
+    .listedName = QStringLiteral("Roulette"),
     .startCountdown = 4,
     .startHistory = {},
     .resultField = QStringLiteral("wheel_roullet"),
     .historyField = QStringLiteral("last_five_data"),
+    .historyLength = 5,
     .drawBound = 38,
     .drawOffset = 0,
     .repairs = true,
@@ -64,10 +70,12 @@ const GameRules rouletteRules{
 
 const GameRules soratRules{
     .name = QStringLiteral("Sorat"),
+    .listedName = QStringLiteral("Sorat"),
     .startCountdown = 5,
     .startHistory = {8, 4, 5, 9, 4, 6, 7, 7, 9, 2},
     .resultField = QStringLiteral("wheel_number12"),
     .historyField = QStringLiteral("last_ten_data12"),
+    .historyLength = 10,
     .drawBound = 12,
     .drawOffset = 1,
     .repairs = false,

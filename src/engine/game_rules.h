@@ -3,6 +3,7 @@
 #include <QList>
 #include <QString>
 
+#include <array>
 #include <optional>
 
 namespace lakvora::engine {
@@ -25,13 +26,15 @@ struct AnimationRole {
 // Everything in which the four games differ, apart from their few extra values.
 struct GameRules {
     QString name;
+    QString listedName; // as "gameNames" lists the game
     int startCountdown;
     QList<int> startHistory;
     QString resultField;
     QString historyField;
-    int drawBound;  // uniform below this ...
-    int drawOffset; // ... plus this
-    bool repairs;   // green, roulette: keep the history's last element equal to the result
+    int historyLength; // as an operator sets it up; publications keep the stored length
+    int drawBound;     // uniform below this ...
+    int drawOffset;    // ... plus this
+    bool repairs;      // green, roulette: keep the history's last element equal to the result
     bool historyText;
     bool drawTime;
     WheelKind wheel;
@@ -46,5 +49,7 @@ extern const GameRules greenRules;
 extern const GameRules goldenRules;
 extern const GameRules rouletteRules;
 extern const GameRules soratRules;
+// In the order of the game selection's places.
+inline constexpr std::array<const GameRules *, 4> allGames{&soratRules, &greenRules, &goldenRules, &rouletteRules};
 
 } // namespace lakvora::engine

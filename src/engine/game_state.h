@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/game_rules.h"
+#include "engine/publication.h"
 #include "platform/animation/animation_handles.h"
 #include "platform/services.h"
 
@@ -58,7 +59,7 @@ public:
     int wheelResult() const { return m_wheelResult; }
     int lastAnimated() const { return m_lastAnimated; }
     int previousDraw() const { return m_previousDraw; }
-    int playCount() const { return m_playCount; }
+    int playCount() const { return m_publication.playCount(); }
     int soundStartSecond() const { return m_soundStartSecond; }
     bool accountActive() const { return m_accountActive; }
     bool resultDrawn() const { return m_resultDrawn; }
@@ -100,6 +101,9 @@ public:
     // Stops every timer of the object; the root calls it at teardown.
     void dispose();
 
+    // The game's reads and writes of the player document.
+    Publication &publication() { return m_publication; }
+
 signals:
     void changed();
 
@@ -122,34 +126,11 @@ private:
     bool setInput(animation::NumberInput *input, double value);
     void later(std::function<void()> action);
     void setDrawTime();
-    store::DocumentRef playerDocument() const;
-    store::DocumentRef dayDocument(const QString &date) const;
-    QCoro::Task<void> loadCountFor(QString date);
-
-    // The stored history a publication builds on: from the latest read of the player document or from
-    // our own latest publication, whichever came last, with the document's revision then.
-    struct Base {
-        enum class State { Unknown, Usable, Empty, Unusable };
-        State state = State::Unknown;
-        QList<int> history;
-        store::Revision revision;
-    };
-    // Takes what a read of the player document says about the history; the problem of a missing or mistyped
-    // field, which the caller names.
-    std::optional<QString> learnBase(const store::DocumentSnapshot &doc);
-    QCoro::Task<void> publish(int n, int round);
-    // The player document as stored now; nothing when it cannot be read (said on the console), when it is
-    // gone (which ends the game) or when this object went away meanwhile.
-    QCoro::Task<std::optional<store::DocumentSnapshot>> readPlayer();
-    // Reads the player document afresh for a publication; false when there is nothing to build on (the
-    // document is gone, which ends the game, or the store cannot be read).
-    QCoro::Task<bool> refreshBase();
+    store::DocumentRef playerDocument() const { return m_publication.playerDocument(); }
     // A line about malformed stored data, written once per round however often it is read.
     void nameProblem(const QString &line);
     // Ends the game as a switched-off account does, saying why.
     void endGame(const QString &why);
-    // A mending write of the history, made only if nobody wrote the document since it was read.
-    QCoro::Task<void> mendHistory(QList<int> history, store::Revision revision);
 
     const GameRules &m_rules;
     Services m_services;
@@ -161,18 +142,15 @@ private:
     int m_wheelResult = 0;
     int m_lastAnimated = 0;
     int m_previousDraw = 0;
-    int m_playCount = 0;
-    // The day the count belongs to; none until it was loaded or written.
-    std::optional<QString> m_countDate;
     int m_soundStartSecond = 0;
     bool m_accountActive = true;
     bool m_resultDrawn = false;
     // True once the result was read back at countdown 3 of this cycle: only such a value may repair.
     bool m_readBackThisCycle = false;
-    Base m_base;
     // Counts the draws: a publication still retrying gives up once a newer draw exists.
     int m_round = 0;
     QSet<QString> m_namedThisRound;
+    Publication m_publication;
 
     std::optional<time::Scheduler::TimerId> m_roundTimer;
     QList<time::Scheduler::TimerId> m_delayed;

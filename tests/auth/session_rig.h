@@ -1,8 +1,9 @@
 #pragma once
 
 #include "app/my_app.h"
-#include "auth/string.h"
+#include "engine/player_document.h"
 #include "support/fakes.h"
+#include "support/player_fixture.h"
 #include "support/task.h"
 
 #include <QCoreApplication>
@@ -33,23 +34,7 @@ struct SessionRig {
             ++fetches;
             return storeDown;
         };
-        await(fakes.store->set(player(),
-                               {
-                                   {QStringLiteral("username"), QStringLiteral("ana")},
-                                   {QStringLiteral("password"), QStringLiteral("secret")},
-                                   {QStringLiteral("status"), true},
-                                   {QStringLiteral("loginSession"), QStringLiteral("")},
-                                   {QStringLiteral("gameNames"), store::Array{QStringLiteral("Sorat"), QStringLiteral("Green Mavelo"),
-                                                                              QStringLiteral("Golden Tovrin"), QStringLiteral("Roulette")}},
-                                   {QStringLiteral("soundStart"), 10},
-                                   {QStringLiteral("soundEnd"), 5},
-                                   {QStringLiteral("wheel_number"), 3},
-                                   {QStringLiteral("last_ten_data"), store::integerArray({3, 1, 4, 1, 5, 9, 2, 6, 5, 3})},
-                                   {QStringLiteral("wheel_roullet"), 36},
-                                   {QStringLiteral("last_five_data"), store::integerArray({10, 20, 30, 0, 36})},
-                                   {QStringLiteral("wheel_number12"), 2},
-                                   {QStringLiteral("last_ten_data12"), store::integerArray({8, 4, 5, 9, 4, 6, 7, 7, 9, 2})},
-                               }));
+        await(fakes.store->set(player(), playerFields()));
         fetches = 0;
     }
 

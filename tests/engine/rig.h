@@ -1,11 +1,12 @@
 #pragma once
 
-#include "auth/string.h"
+#include "engine/player_document.h"
 #include "golden_game/golden_provider.h"
 #include "green_game/provider/game_provider.h"
 #include "roullet/rollet_provider.h"
 #include "sorat_game/sorat_provider.h"
 #include "support/fakes.h"
+#include "support/player_fixture.h"
 #include "support/task.h"
 
 #include <QCoreApplication>
@@ -35,34 +36,12 @@ inline const GameKind &gameKind(const QString &name)
     qFatal("no game %s", qPrintable(name));
 }
 
-// A complete player document as an operator sets it up.
-inline store::Fields playerFields()
-{
-    using store::integerArray;
-    return {
-        {QStringLiteral("username"), QStringLiteral("ana")},
-        {QStringLiteral("password"), QStringLiteral("secret")},
-        {QStringLiteral("status"), true},
-        {QStringLiteral("loginSession"), QStringLiteral("")},
-        {QStringLiteral("gameNames"), store::Array{QStringLiteral("Sorat"), QStringLiteral("Green Mavelo"), QStringLiteral("Golden Tovrin"),
-                                                   QStringLiteral("Roulette")}},
-        {QStringLiteral("soundStart"), 10},
-        {QStringLiteral("soundEnd"), 5},
-        {QStringLiteral("wheel_number"), 3},
-        {QStringLiteral("last_ten_data"), integerArray({3, 1, 4, 1, 5, 9, 2, 6, 5, 3})},
-        {QStringLiteral("wheel_roullet"), 36},
-        {QStringLiteral("last_five_data"), integerArray({10, 20, 30, 0, 36})},
-        {QStringLiteral("wheel_number12"), 2},
-        {QStringLiteral("last_ten_data12"), integerArray({8, 4, 5, 9, 4, 6, 7, 7, 9, 2})},
-    };
-}
-
 // The result records of a player, oldest first.
 inline std::vector<store::Fields> publishedRecords(store::DocumentStore &store, const store::DocumentRef &player)
 {
     std::vector<store::Fields> records;
     for (const store::DocumentSnapshot &record :
-         await(store.list(player.collection(QStringLiteral("wheelNumber")), QStringLiteral("createdDate"), 10000)))
+         await(store.list(player.collection(player::record::collection), player::record::createdDate, 10000)))
         records.insert(records.begin(), record.fields());
     return records;
 }

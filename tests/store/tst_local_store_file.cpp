@@ -1,6 +1,6 @@
 // The embedded store's file: creation, reopening, sharing between processes, and refusing files that
 // are not ours without touching them.
-#include "auth/string.h"
+#include "engine/player_document.h"
 #include "platform/store/document_store.h"
 #include "platform/store/local/local_backend.h"
 #include "platform/store/store_instance.h"

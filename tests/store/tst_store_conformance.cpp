@@ -1,6 +1,6 @@
 // One suite for both backends: LAKVORA_TEST_BACKEND=local runs it on a fresh SQLite file,
 // LAKVORA_TEST_BACKEND=firestore on the local emulator in a fresh project.
-#include "auth/string.h"
+#include "engine/player_document.h"
 #include "platform/store/document_store.h"
 #include "platform/store/firestore/firestore_backend.h"
 #include "platform/store/local/local_backend.h"

@@ -1,6 +1,6 @@
 // Documents written by the official Node client read back identically through our store, and the other
 // way round, on one emulator.
-#include "auth/string.h"
+#include "engine/player_document.h"
 #include "platform/store/document_store.h"
 #include "platform/store/firestore/firestore_backend.h"
 #include "platform/store/local/typed_json.h"

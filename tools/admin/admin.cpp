@@ -2,8 +2,10 @@
 
 #include "app/settings.h"
 #include "auth/password.h"
-#include "auth/string.h"
+#include "engine/player_document.h"
+#include "engine/player_document.h"
 #include "platform/store/paths.h"
+#include "platform/system/tasks.h"
 #include "platform/store/store_instance.h"
 #include "platform/time/formats.h"
 
@@ -16,87 +18,68 @@
 #include <QJsonObject>
 #include <QRandomGenerator>
 
+#include <numeric>
+
 namespace lakvora::admin {
 
 namespace {
 
-const QStringList allGames{QStringLiteral("Sorat"), QStringLiteral("Green Mavelo"), QStringLiteral("Golden Tovrin"),
-                           QStringLiteral("Roulette")};
-
-// The result and history fields of each game; the green and golden games share theirs.
-struct GameFields {
-    QString game;
-    QString result;
-    QString history;
-    int length;
-    int low;
-    int high;
-};
-const GameFields gameFields[] = {
-    {QStringLiteral("Green Mavelo"), QStringLiteral("wheel_number"), QStringLiteral("last_ten_data"), 10, 0, 9},
-    {QStringLiteral("Golden Tovrin"), QStringLiteral("wheel_number"), QStringLiteral("last_ten_data"), 10, 0, 9},
-    {QStringLiteral("Roulette"), QStringLiteral("wheel_roullet"), QStringLiteral("last_five_data"), 5, 0, 37},
-    {QStringLiteral("Sorat"), QStringLiteral("wheel_number12"), QStringLiteral("last_ten_data12"), 10, 1, 12},
-};
+QStringList allGames()
+{
+    QStringList names;
+    for (const engine::GameRules *game : engine::allGames)
+        names.append(game->listedName);
+    return names;
+}
 
 QString typeName(const store::Value &value)
 {
-    switch (value.kind()) {
-    case store::Value::Kind::Null: return QStringLiteral("null");
-    case store::Value::Kind::Boolean: return QStringLiteral("boolean");
-    case store::Value::Kind::Integer: return QStringLiteral("integer");
-    case store::Value::Kind::Real: return QStringLiteral("real");
-    case store::Value::Kind::Text: return QStringLiteral("text");
-    case store::Value::Kind::Timestamp: return QStringLiteral("timestamp");
-    case store::Value::Kind::Array: return QStringLiteral("array");
-    case store::Value::Kind::Map: return QStringLiteral("map");
-    }
-    return {};
+    return store::Value::kindName(value.kind());
 }
 
-void addResultFields(store::Fields &fields, const GameFields &game)
+int randomBelow(int bound)
 {
-    std::vector<qint64> history;
-    history.reserve(size_t(game.length));
-    for (int i = 0; i < game.length; ++i)
-        history.push_back(game.low + QRandomGenerator::global()->bounded(game.high - game.low + 1));
-    fields.insert_or_assign(game.result, history.back());
-    fields.insert_or_assign(game.history, store::integerArray(history));
+    return int(QRandomGenerator::global()->bounded(bound));
 }
 
 // --- checks ---------------------------------------------------------------------------------------
 
+// Reads a player document through the readers the programs use, so that what the check finds is what a
+// sign-in or a game would refuse; each problem comes with the command that mends it.
 class Checker {
 public:
-    Checker(const QString &name, const store::Fields &fields) : m_name(name), m_fields(fields) {}
+    Checker(const QString &name, const store::Fields &fields) : m_name(name), m_doc(player::document(name), fields) {}
 
-    const store::Value *find(const QString &field) const
+    // The field's value as `read` gives it, or nothing after reporting why it cannot be read.
+    template<typename Read>
+    std::optional<std::invoke_result_t<Read, const store::DocumentSnapshot &, const QString &>>
+    read(Read read, const QString &field, const QString &consequence, const QString &fix)
     {
-        const auto it = m_fields.find(field);
-        return it == m_fields.end() ? nullptr : &it->second;
+        try {
+            return read(m_doc, field);
+        } catch (const player::FieldError &error) {
+            report(field, error.reason() + QStringLiteral("; ") + consequence, fix);
+            return std::nullopt;
+        }
     }
     void report(const QString &field, const QString &problem, const QString &fix) { problems.append({field, problem, fix.arg(m_name)}); }
-    // The type problem of a field, or nothing.
-    std::optional<QString> typeProblem(const QString &field, store::Value::Kind kind, const char *expected) const
-    {
-        const store::Value *value = find(field);
-        if (!value)
-            return QStringLiteral("is missing");
-        if (value->kind() != kind)
-            return QStringLiteral("is %1 %2, not %3").arg(typeName(*value), value->debugText(), QLatin1String(expected));
-        return std::nullopt;
-    }
+    const store::DocumentSnapshot &doc() const { return m_doc; }
 
     QList<Problem> problems;
 
 private:
     QString m_name;
-    const store::Fields &m_fields;
+    store::DocumentSnapshot m_doc;
 };
 
-QString rangeText(const GameFields &game)
+QString rangeText(const engine::GameRules &game)
 {
-    return QStringLiteral("%1 to %2").arg(game.low).arg(game.high);
+    return QStringLiteral("%1 to %2").arg(game.drawOffset).arg(game.drawOffset + game.drawBound - 1);
+}
+
+bool inRange(const engine::GameRules &game, int n)
+{
+    return n >= game.drawOffset && n < game.drawOffset + game.drawBound;
 }
 
 } // namespace
@@ -115,141 +98,87 @@ std::optional<QString> undecodableArgument(const QList<QByteArray> &arguments)
 
 QList<Problem> checkPlayer(const QString &name, const store::Fields &fields)
 {
-    // A field is read only after typeProblem() found it of the kind it reads.
-    // NOLINTBEGIN(bugprone-unchecked-optional-access)
-    using Kind = store::Value::Kind;
     Checker c(name, fields);
     const QString recreate = QStringLiteral("lakvora-admin player create %1 --games LIST --replace");
+    const auto integer = &player::integer;
 
-    if (auto p = c.typeProblem(QStringLiteral("username"), Kind::Text, "a text"))
-        c.report(QStringLiteral("username"), *p + QStringLiteral("; nobody can sign in"), recreate);
-    else if (*c.find(QStringLiteral("username"))->toText() != name)
-        c.report(QStringLiteral("username"),
-                 QStringLiteral("is \"%1\", not the document id \"%2\"; nobody can sign in")
-                     .arg(*c.find(QStringLiteral("username"))->toText(), name),
+    if (const auto user = c.read(&player::text, player::field::username, QStringLiteral("nobody can sign in"), recreate);
+        user && *user != name)
+        c.report(player::field::username, QStringLiteral("is \"%1\", not the document id \"%2\"; nobody can sign in").arg(*user, name),
                  recreate);
-    if (auto p = c.typeProblem(QStringLiteral("password"), Kind::Text, "a text"))
-        c.report(QStringLiteral("password"), *p + QStringLiteral("; nobody can sign in"),
-                 QStringLiteral("lakvora-admin player set %1 --password"));
-    if (auto p = c.typeProblem(QStringLiteral("status"), Kind::Boolean, "a boolean"))
-        c.report(QStringLiteral("status"), *p + QStringLiteral("; sign-in is refused and games never read the account switch"),
-                 QStringLiteral("lakvora-admin player set %1 --status on"));
-    if (const store::Value *session = c.find(QStringLiteral("loginSession")); session && session->kind() != Kind::Text)
-        c.report(QStringLiteral("loginSession"),
-                 QStringLiteral("is %1, not a text; sign-in is refused on every device").arg(typeName(*session)),
+    c.read(&player::text, player::field::password, QStringLiteral("nobody can sign in"),
+           QStringLiteral("lakvora-admin player set %1 --password"));
+    c.read(&player::boolean, player::field::status, QStringLiteral("sign-in is refused and games never read the account switch"),
+           QStringLiteral("lakvora-admin player set %1 --status on"));
+    // A document without a token has nobody signed in, as the sign-in reads it.
+    if (c.doc().field(player::field::loginSession))
+        c.read(&player::text, player::field::loginSession, QStringLiteral("sign-in is refused on every device"),
+               QStringLiteral("lakvora-admin player set %1 --logout"));
+    else
+        c.report(player::field::loginSession, QStringLiteral("is missing; it counts as nobody signed in until the next sign-in writes it"),
                  QStringLiteral("lakvora-admin player set %1 --logout"));
-    else if (!session)
-        c.report(QStringLiteral("loginSession"),
-                 QStringLiteral("is missing; it counts as nobody signed in until the next sign-in writes it"),
-                 QStringLiteral("lakvora-admin player set %1 --logout"));
-    if (auto p = c.typeProblem(QStringLiteral("soundStart"), Kind::Integer, "an integer"))
-        c.report(QStringLiteral("soundStart"), *p + QStringLiteral("; games stop reading their results and the account switch"),
-                 QStringLiteral("lakvora-admin player set %1 --sound-start 10"));
-    if (auto p = c.typeProblem(QStringLiteral("soundEnd"), Kind::Integer, "an integer"))
-        c.report(QStringLiteral("soundEnd"), *p + QStringLiteral("; the wheel keeps the previous result"),
-                 QStringLiteral("lakvora-admin player set %1 --sound-end 0"));
+    c.read(integer, player::field::soundStart, QStringLiteral("games stop reading their results and the account switch"),
+           QStringLiteral("lakvora-admin player set %1 --sound-start 10"));
+    c.read(integer, player::field::soundEnd, QStringLiteral("the wheel keeps the previous result"),
+           QStringLiteral("lakvora-admin player set %1 --sound-end 0"));
 
-    QStringList games;
     const QString setGames = QStringLiteral("lakvora-admin player set %1 --games LIST");
-    if (auto p = c.typeProblem(QStringLiteral("gameNames"), Kind::Array, "an array")) {
-        c.report(QStringLiteral("gameNames"), *p + QStringLiteral("; the game selection sends the player back to the login"), setGames);
-    } else {
-        for (const store::Value &entry : *c.find(QStringLiteral("gameNames"))->array()) {
-            const std::optional<QString> text = entry.toText();
-            if (!text) {
-                c.report(
-                    QStringLiteral("gameNames"),
-                    QStringLiteral("holds %1, not a text; the game selection sends the player back to the login").arg(entry.debugText()),
-                    setGames);
-            } else if (!allGames.contains(*text)) {
-                c.report(QStringLiteral("gameNames"),
-                         QStringLiteral("holds \"%1\", which is no game (%2)").arg(*text, allGames.join(QStringLiteral(", "))), setGames);
-            } else {
-                games.append(*text);
-            }
-        }
+    const QStringList games = c.read(&player::textList, player::field::gameNames,
+                                     QStringLiteral("the game selection sends the player back to the login"), setGames)
+                                  .value_or(QStringList());
+    for (const QString &game : std::as_const(games)) {
+        if (!allGames().contains(game))
+            c.report(player::field::gameNames,
+                     QStringLiteral("holds \"%1\", which is no game (%2)").arg(game, allGames().join(QStringLiteral(", "))), setGames);
     }
 
     QStringList checked;
     const QString reset = QStringLiteral("lakvora-admin player set %1 --reset-results");
-    for (const GameFields &game : gameFields) {
-        if (!games.contains(game.game) || checked.contains(game.history))
+    for (const engine::GameRules *game : engine::allGames) {
+        if (!games.contains(game->listedName) || checked.contains(game->historyField))
             continue;
-        checked.append(game.history);
-        if (auto p = c.typeProblem(game.result, Kind::Integer, "an integer")) {
-            c.report(game.result, *p + QStringLiteral("; %1 stops at every read-back").arg(game.game), reset);
-        } else if (const qint64 n = *c.find(game.result)->toInteger(); n < game.low || n > game.high) {
-            c.report(game.result, QStringLiteral("is %1, outside %2").arg(n).arg(rangeText(game)), reset);
-        }
-        if (auto p = c.typeProblem(game.history, Kind::Array, "an array")) {
-            c.report(game.history, *p + QStringLiteral("; %1 does not publish and shows no results").arg(game.game), reset);
+        checked.append(game->historyField);
+        const QString &listed = game->listedName;
+        if (const auto n = c.read(integer, game->resultField, QStringLiteral("%1 stops at every read-back").arg(listed), reset);
+            n && !inRange(*game, *n))
+            c.report(game->resultField, QStringLiteral("is %1, outside %2").arg(*n).arg(rangeText(*game)), reset);
+        const auto history =
+            c.read(&player::integerList, game->historyField, QStringLiteral("%1 does not publish and shows no results").arg(listed), reset);
+        if (!history)
             continue;
-        }
-        const std::optional<std::vector<qint64>> list = c.find(game.history)->toIntegerList();
-        if (!list) {
-            c.report(game.history,
-                     QStringLiteral("holds something other than integers; %1 does not publish and shows no results").arg(game.game), reset);
-        } else if (list->empty()) {
-            c.report(game.history, QStringLiteral("is empty; %1 does not publish its results").arg(game.game), reset);
-        } else if (int(list->size()) != game.length) {
-            c.report(game.history, QStringLiteral("has %1 elements, not %2").arg(list->size()).arg(game.length), reset);
-        } else if (std::any_of(list->begin(), list->end(), [&](qint64 n) { return n < game.low || n > game.high; })) {
-            c.report(game.history, QStringLiteral("holds a number outside %1").arg(rangeText(game)), reset);
-        }
+        if (history->isEmpty())
+            c.report(game->historyField, QStringLiteral("is empty; %1 does not publish its results").arg(listed), reset);
+        else if (history->size() != game->historyLength)
+            c.report(game->historyField, QStringLiteral("has %1 elements, not %2").arg(history->size()).arg(game->historyLength), reset);
+        else if (std::any_of(history->begin(), history->end(), [&](int n) { return !inRange(*game, n); }))
+            c.report(game->historyField, QStringLiteral("holds a number outside %1").arg(rangeText(*game)), reset);
     }
     return c.problems;
-    // NOLINTEND(bugprone-unchecked-optional-access)
 }
 
 store::Fields newPlayer(const QString &name, const QString &passwordHash, const QStringList &games, bool status, int soundStart)
 {
-    store::Array names;
-    for (const QString &game : games)
-        names.push_back(game);
-    store::Fields fields{
-        {QStringLiteral("username"), name},   {QStringLiteral("password"), passwordHash},
-        {QStringLiteral("status"), status},   {QStringLiteral("loginSession"), QStringLiteral("")},
-        {QStringLiteral("gameNames"), names}, {QStringLiteral("soundStart"), soundStart},
-        {QStringLiteral("soundEnd"), 0},
-    };
-    // Every game's fields, listed or not, so that adding a game later needs nothing else.
-    for (const GameFields &game : gameFields)
-        addResultFields(fields, game);
-    return fields;
+    return player::newPlayer(name, passwordHash, games, status, soundStart, randomBelow);
 }
 
 namespace {
 
 // --- command line ---------------------------------------------------------------------------------
 
+struct Context;
+
+// One command: its words, its summary for the help, its own options besides the store options, --json and
+// --help, and what runs it.
 struct Command {
     QStringList words;
     QString summary;
-    QStringList options; // besides the store options, --json and --help
+    QStringList options;
+    QCoro::Task<int> (*handler)(Context);
+    // Whether it takes a player name after its words.
+    bool named = true;
 };
 
-const QList<Command> commands{
-    {{QStringLiteral("player"), QStringLiteral("create")},
-     QStringLiteral("NAME --games LIST [--status on|off] [--sound-start N] [--replace]\n"
-                    "    Make a complete player document; the password is read from standard input."),
-     {QStringLiteral("games"), QStringLiteral("status"), QStringLiteral("sound-start"), QStringLiteral("replace")}},
-    {{QStringLiteral("player"), QStringLiteral("set")},
-     QStringLiteral("NAME [--status on|off] [--games LIST] [--sound-start N] [--sound-end N] [--password] [--logout] [--reset-results]\n"
-                    "    Change only the given fields; --password reads the new one from standard input, --logout frees\n"
-                    "    the player's sign-in, --reset-results writes fresh results for every game."),
-     {QStringLiteral("status"), QStringLiteral("games"), QStringLiteral("sound-start"), QStringLiteral("sound-end"),
-      QStringLiteral("password"), QStringLiteral("logout"), QStringLiteral("reset-results")}},
-    {{QStringLiteral("player"), QStringLiteral("show")},
-     QStringLiteral("NAME\n    The document, fields typed; the password is never shown."),
-     {}},
-    {{QStringLiteral("player"), QStringLiteral("check")},
-     QStringLiteral("NAME\n    Every field that would refuse a sign-in or stop a game, with a fix; exit status 1 when any."),
-     {}},
-    {{QStringLiteral("stats")},
-     QStringLiteral("NAME [--days N] [--results N]\n    The latest day counts and published results, newest first."),
-     {QStringLiteral("days"), QStringLiteral("results")}},
-    {{QStringLiteral("store")}, QStringLiteral("\n    Which store the options name."), {}},
-};
+const QList<Command> &commands();
 
 class Failure : public std::runtime_error {
 public:
@@ -267,10 +196,10 @@ QString helpText(const QCommandLineParser &parser)
 {
     QString text = QStringLiteral("Usage: lakvora-admin [store options] COMMAND ...\n\n"
                                   "Sets up and steers the players of Lakvora, on Firestore or the embedded store.\n\nCommands:\n");
-    for (const Command &command : commands)
+    for (const Command &command : commands())
         text += QStringLiteral("  %1 %2\n").arg(command.words.join(u' '), command.summary);
     text += QStringLiteral("\nGames (for --games, comma-separated, exactly as written, or \"all\"): %1\n\n")
-                .arg(allGames.join(QStringLiteral(", ")));
+                .arg(allGames().join(QStringLiteral(", ")));
     // The option list of Qt's own help, without its usage line.
     const QString options = parser.helpText();
     const qsizetype at = options.indexOf(QStringLiteral("Options:"));
@@ -281,12 +210,12 @@ QString helpText(const QCommandLineParser &parser)
 QStringList parseGames(const QString &list)
 {
     if (list.trimmed() == u"all")
-        return allGames;
+        return allGames();
     QStringList games;
     for (const QString &part : list.split(u',', Qt::SkipEmptyParts)) {
         const QString game = part.trimmed();
-        if (!allGames.contains(game))
-            usage(QStringLiteral("'%1' is no game; the games are %2").arg(game, allGames.join(QStringLiteral(", "))));
+        if (!allGames().contains(game))
+            usage(QStringLiteral("'%1' is no game; the games are %2").arg(game, allGames().join(QStringLiteral(", "))));
         if (!games.contains(game))
             games.append(game);
     }
@@ -342,7 +271,7 @@ QString table(const QList<QStringList> &rows, const QString &indent = QStringLit
 
 QString shown(const QString &field, const store::Value &value)
 {
-    if (field == u"password") {
+    if (field == player::field::password) {
         const std::optional<QString> text = value.toText();
         if (!text)
             return value.debugText();
@@ -385,8 +314,9 @@ QJsonObject typedJson(const store::Fields &fields)
 {
     QJsonObject out;
     for (const auto &[name, value] : fields) {
-        out.insert(name, QJsonObject{{QStringLiteral("type"), typeName(value)},
-                                     {QStringLiteral("value"), name == u"password" ? QJsonValue(shown(name, value)) : toJson(value)}});
+        out.insert(
+            name, QJsonObject{{QStringLiteral("type"), typeName(value)},
+                              {QStringLiteral("value"), name == player::field::password ? QJsonValue(shown(name, value)) : toJson(value)}});
     }
     return out;
 }
@@ -408,7 +338,7 @@ struct Context {
 
     bool isSet(const char *option) const { return parser.isSet(QLatin1String(option)); }
     QString value(const char *option) const { return parser.value(QLatin1String(option)); }
-    store::DocumentRef player() const { return playerCollection().doc(name); }
+    store::DocumentRef player() const { return player::document(name); }
 
     QString password(const QString &prompt) const
     {
@@ -461,22 +391,22 @@ QCoro::Task<int> set(Context c)
 {
     store::Fields change;
     if (c.isSet("status"))
-        change.emplace(QStringLiteral("status"), parseStatus(c.value("status")));
+        change.emplace(player::field::status, parseStatus(c.value("status")));
     if (c.isSet("games")) {
         store::Array names;
         for (const QString &game : parseGames(c.value("games")))
             names.push_back(game);
-        change.emplace(QStringLiteral("gameNames"), names);
+        change.emplace(player::field::gameNames, names);
     }
     if (c.isSet("sound-start"))
-        change.emplace(QStringLiteral("soundStart"), parseNumber(QStringLiteral("sound-start"), c.value("sound-start"), 0, 59));
+        change.emplace(player::field::soundStart, parseNumber(QStringLiteral("sound-start"), c.value("sound-start"), 0, 59));
     if (c.isSet("sound-end"))
-        change.emplace(QStringLiteral("soundEnd"), parseNumber(QStringLiteral("sound-end"), c.value("sound-end"), 0, 60));
+        change.emplace(player::field::soundEnd, parseNumber(QStringLiteral("sound-end"), c.value("sound-end"), 0, 60));
     if (c.isSet("logout"))
-        change.emplace(QStringLiteral("loginSession"), QStringLiteral(""));
+        change.emplace(player::field::loginSession, QStringLiteral(""));
     if (c.isSet("reset-results")) {
-        for (const GameFields &game : gameFields)
-            addResultFields(change, game);
+        for (const engine::GameRules *game : engine::allGames)
+            player::setResults(change, *game, player::drawnHistory(*game, randomBelow));
     }
     if (change.empty() && !c.isSet("password"))
         usage(QStringLiteral("player set needs something to change (see lakvora-admin player set --help)"));
@@ -484,7 +414,7 @@ QCoro::Task<int> set(Context c)
     if (!co_await c.store->exists(c.player()))
         throw Failure(NoPlayer, QStringLiteral("no player '%1'").arg(c.name));
     if (c.isSet("password"))
-        change.emplace(QStringLiteral("password"), hashPassword(c.password(QStringLiteral("New password for %1: ").arg(c.name))));
+        change.emplace(player::field::password, hashPassword(c.password(QStringLiteral("New password for %1: ").arg(c.name))));
     QStringList names;
     for (const auto &entry : change)
         names.append(entry.first);
@@ -537,11 +467,11 @@ QCoro::Task<int> stats(Context c)
     const int results = c.isSet("results") ? parseNumber(QStringLiteral("results"), c.value("results"), 1, 10000) : 10;
     co_await fetchPlayer(c);
     const std::vector<store::DocumentSnapshot> dayDocs =
-        co_await c.store->list(c.player().collection(QStringLiteral("timePlayed")), QString(), days);
+        co_await c.store->list(c.player().collection(player::day::collection), QString(), days);
     const std::vector<store::DocumentSnapshot> records =
-        co_await c.store->list(c.player().collection(QStringLiteral("wheelNumber")), QStringLiteral("createdDate"), results);
-    const auto field = [](const store::DocumentSnapshot &doc, const char *name) {
-        const std::optional<store::Value> value = doc.field(QLatin1String(name));
+        co_await c.store->list(c.player().collection(player::record::collection), player::record::createdDate, results);
+    const auto field = [](const store::DocumentSnapshot &doc, const QString &name) {
+        const std::optional<store::Value> value = doc.field(name);
         return value ? shown(QString(), *value) : QStringLiteral("-");
     };
     if (c.json) {
@@ -562,10 +492,10 @@ QCoro::Task<int> stats(Context c)
     }
     QList<QStringList> dayRows{{QStringLiteral("date"), QStringLiteral("plays"), QStringLiteral("created"), QStringLiteral("updated")}};
     for (const store::DocumentSnapshot &d : dayDocs)
-        dayRows.append({d.ref().id(), field(d, "timeCount"), field(d, "createdOn"), field(d, "updatedOn")});
+        dayRows.append({d.ref().id(), field(d, player::day::count), field(d, player::day::createdOn), field(d, player::day::updatedOn)});
     QList<QStringList> recordRows{{QStringLiteral("published"), QStringLiteral("result"), QStringLiteral("history")}};
     for (const store::DocumentSnapshot &r : records)
-        recordRows.append({field(r, "createdDate"), field(r, "winNumber"), field(r, "lasttendata")});
+        recordRows.append({field(r, player::record::createdDate), field(r, player::record::result), field(r, player::record::history)});
     c.io.out << QStringLiteral("Days played by %1, newest first\n").arg(c.name) << table(dayRows)
              << QStringLiteral("\nLatest results, newest first\n") << table(recordRows);
     co_return Ok;
@@ -585,52 +515,107 @@ QCoro::Task<int> where(Context c)
     co_return Ok;
 }
 
-QCoro::Task<int> dispatch(Command command, Context c)
+const QList<Command> &commands()
 {
-    const QString words = command.words.join(u' ');
-    if (words == u"player create")
-        co_return co_await create(c);
-    if (words == u"player set")
-        co_return co_await set(c);
-    if (words == u"player show")
-        co_return co_await show(c);
-    if (words == u"player check")
-        co_return co_await check(c);
-    if (words == u"stats")
-        co_return co_await stats(c);
-    co_return co_await where(c);
+    static const QList<Command> table{
+        {{QStringLiteral("player"), QStringLiteral("create")},
+         QStringLiteral("NAME --games LIST [--status on|off] [--sound-start N] [--replace]\n"
+                        "    Make a complete player document; the password is read from standard input."),
+         {QStringLiteral("games"), QStringLiteral("status"), QStringLiteral("sound-start"), QStringLiteral("replace")},
+         create},
+        {{QStringLiteral("player"), QStringLiteral("set")},
+         QStringLiteral(
+             "NAME [--status on|off] [--games LIST] [--sound-start N] [--sound-end N] [--password] [--logout] [--reset-results]\n"
+             "    Change only the given fields; --password reads the new one from standard input, --logout frees\n"
+             "    the player's sign-in, --reset-results writes fresh results for every game."),
+         {QStringLiteral("status"), QStringLiteral("games"), QStringLiteral("sound-start"), QStringLiteral("sound-end"),
+          QStringLiteral("password"), QStringLiteral("logout"), QStringLiteral("reset-results")},
+         set},
+        {{QStringLiteral("player"), QStringLiteral("show")},
+         QStringLiteral("NAME\n    The document, fields typed; the password is never shown."),
+         {},
+         show},
+        {{QStringLiteral("player"), QStringLiteral("check")},
+         QStringLiteral("NAME\n    Every field that would refuse a sign-in or stop a game, with a fix; exit status 1 when any."),
+         {},
+         check},
+        {{QStringLiteral("stats")},
+         QStringLiteral("NAME [--days N] [--results N]\n    The latest day counts and published results, newest first."),
+         {QStringLiteral("days"), QStringLiteral("results")},
+         stats},
+        {{QStringLiteral("store")}, QStringLiteral("\n    Which store the options name."), {}, where, false},
+    };
+    return table;
+}
+
+// The edit distance between two texts: how many characters to insert, delete or replace.
+qsizetype editDistance(const QString &a, const QString &b)
+{
+    std::vector<qsizetype> row(size_t(b.size()) + 1);
+    std::iota(row.begin(), row.end(), 0);
+    for (qsizetype i = 1; i <= a.size(); ++i) {
+        qsizetype diagonal = row[0];
+        row[0] = i;
+        for (qsizetype j = 1; j <= b.size(); ++j) {
+            const qsizetype above = row[size_t(j)];
+            row[size_t(j)] = std::min({above + 1, row[size_t(j - 1)] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            diagonal = above;
+        }
+    }
+    return row.back();
+}
+
+// The command the words name, or nothing.
+const Command *commandOf(const QStringList &positional)
+{
+    for (const Command &command : commands()) {
+        if (positional.mid(0, command.words.size()) == command.words)
+            return &command;
+    }
+    return nullptr;
+}
+
+// The refusal of words that name no command, with the nearest command when one is close.
+QString unknownCommand(const QStringList &positional)
+{
+    const Command *nearest = nullptr;
+    qsizetype best = 0;
+    for (const Command &command : commands()) {
+        const QString typed = positional.mid(0, command.words.size()).join(u' ');
+        const QString name = command.words.join(u' ');
+        const qsizetype distance = editDistance(typed.toLower(), name);
+        if (!nearest || distance < best) {
+            nearest = &command;
+            best = distance;
+        }
+    }
+    const QString typed = positional.join(u' ');
+    // Close: a slip of a key or two, not another word.
+    if (nearest && best <= std::max<qsizetype>(2, nearest->words.join(u' ').size() / 4))
+        return QStringLiteral("unknown command '%1'; did you mean '%2'?").arg(typed, nearest->words.join(u' '));
+    QStringList names;
+    for (const Command &command : commands())
+        names.append(command.words.join(u' '));
+    return QStringLiteral("unknown command '%1'; the commands are %2").arg(typed, names.join(QStringLiteral(", ")));
 }
 
 // Runs a task on a local event loop: the tool does one thing and then ends.
 int finish(QCoro::Task<int> task, Io &io)
 {
-    int status = Failed;
-    bool done = false;
-    QEventLoop loop;
-    // A named local, which outlives its coroutine.
-    // NOLINTNEXTLINE(cppcoreguidelines-avoid-capturing-lambda-coroutines)
-    auto body = [&]() -> QCoro::Task<void> {
-        try {
-            status = co_await std::move(task);
-        } catch (const Failure &failure) {
-            io.err << "lakvora-admin: " << failure.message() << '\n';
-            if (failure.status == Usage)
-                io.err << "Try 'lakvora-admin --help' for more information.\n";
-            status = failure.status;
-        } catch (const store::StoreError &error) {
-            io.err << "lakvora-admin: " << error.message() << '\n';
-            status = Failed;
-        } catch (const std::exception &error) {
-            io.err << "lakvora-admin: " << error.what() << '\n';
-            status = Failed;
-        }
-        done = true;
-        loop.quit();
-    };
-    auto running = body();
-    if (!done)
-        loop.exec();
-    return status;
+    try {
+        // Store calls carry their own deadlines; this only keeps a hung tool from hanging for ever.
+        return sys::runToEnd(std::move(task), std::chrono::hours(1));
+    } catch (const Failure &failure) {
+        io.err << "lakvora-admin: " << failure.message() << '\n';
+        if (failure.status == Usage)
+            io.err << "Try 'lakvora-admin --help' for more information.\n";
+        return failure.status;
+    } catch (const store::StoreError &error) {
+        io.err << "lakvora-admin: " << error.message() << '\n';
+    } catch (const std::exception &error) {
+        io.err << "lakvora-admin: " << error.what() << '\n';
+    }
+    return Failed;
 }
 
 } // namespace
@@ -667,11 +652,7 @@ int run(const QStringList &arguments, const QProcessEnvironment &environment, Io
         return Ok;
     }
     const QStringList positional = parser.positionalArguments();
-    const Command *command = nullptr;
-    for (const Command &candidate : commands) {
-        if (positional.mid(0, candidate.words.size()) == candidate.words)
-            command = &candidate;
-    }
+    const Command *command = commandOf(positional);
     if (parser.isSet(help) || positional.isEmpty()) {
         if (command)
             io.out << "Usage: lakvora-admin [store options] " << command->words.join(u' ') << ' ' << command->summary << "\n\n"
@@ -684,8 +665,8 @@ int run(const QStringList &arguments, const QProcessEnvironment &environment, Io
 
     try {
         if (!command)
-            usage(QStringLiteral("unknown command '%1'").arg(positional.join(u' ')));
-        const bool named = command->words.first() != u"store";
+            usage(unknownCommand(positional));
+        const bool named = command->named;
         const QStringList rest = positional.mid(command->words.size());
         if (rest.size() != (named ? 1 : 0))
             usage(named ? QStringLiteral("%1 needs one player name").arg(command->words.join(u' '))
@@ -705,10 +686,10 @@ int run(const QStringList &arguments, const QProcessEnvironment &environment, Io
             !error.isEmpty())
             usage(error);
         std::unique_ptr<store::DocumentStore> store;
-        if (command->words.first() != u"store")
+        if (named)
             store = std::make_unique<store::DocumentStore>(store::makeBackend(settings));
         Context context{parser, io, store.get(), settings, named ? rest.first() : QString(), parser.isSet(QStringLiteral("json"))};
-        return finish(dispatch(*command, context), io);
+        return finish(command->handler(context), io);
     } catch (const Failure &failure) {
         io.err << "lakvora-admin: " << failure.message() << '\n';
         if (failure.status == Usage)
