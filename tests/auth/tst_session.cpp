@@ -340,6 +340,72 @@ private slots:
         QCOMPARE(rig.moves, QStringList());
     }
 
+    // --- errors nobody expects -----------------------------------------------------------------------
+
+    // An error of a type nobody expects, thrown while the session's work waits on the store, is logged with
+    // what was being done, and the screen answers the next tap as it would have.
+    void anUnexpectedErrorLeavesTheScreenAnswering_data()
+    {
+        QTest::addColumn<QString>("work");
+        QTest::newRow("sign-in") << QStringLiteral("signing in");
+        QTest::newRow("game list") << QStringLiteral("reading the game list");
+        QTest::newRow("restore") << QStringLiteral("restoring the session");
+        QTest::newRow("logout") << QStringLiteral("logging out");
+    }
+    void anUnexpectedErrorLeavesTheScreenAnswering()
+    {
+        QFETCH(QString, work);
+        SessionRig rig;
+        rig.update({{QStringLiteral("loginSession"), QStringLiteral("tok")}});
+        rig.fakes.preferences.write(prefs::usernameKey, QStringLiteral("ana"));
+        rig.fakes.preferences.write(prefs::loginSessionKey, QStringLiteral("tok"));
+        bool thrown = false;
+        rig.fakes.backend->fault = [&thrown](StoreCall, const store::DocumentRef &) -> std::optional<StoreFault> {
+            if (thrown)
+                return std::nullopt;
+            thrown = true;
+            return StoreFault{.kind = StoreFault::Kind::Unexpected};
+        };
+        QTest::ignoreMessage(QtCriticalMsg, qPrintable(work + QStringLiteral(" failed unexpectedly: a fault in a library")));
+
+        if (work == QLatin1String("signing in")) {
+            LoginPageState login;
+            login.login(QStringLiteral("ana"), QStringLiteral("secret"));
+            QTRY_VERIFY(thrown && !login.busy());
+            QVERIFY(rig.moves.isEmpty());
+            login.login(QStringLiteral("ana"), QStringLiteral("secret"));
+            QTRY_COMPARE(rig.moves, QStringList{QStringLiteral("GameSelect")});
+        } else if (work == QLatin1String("reading the game list")) {
+            GameSelectState select;
+            select.setUserName(QStringLiteral("ana"));
+            select.start();
+            QTRY_VERIFY(thrown);
+            settle();
+            QVERIFY(rig.moves.isEmpty());
+            select.start();
+            QTRY_COMPARE(select.gameNames().size(), 4);
+        } else if (work == QLatin1String("restoring the session")) {
+            // The splash cannot decide, so it sends the player to sign in rather than stay.
+            SplashState splash;
+            splash.start();
+            rig.fakes.scheduler.advance(5s);
+            QTRY_COMPARE(rig.moves, QStringList{QStringLiteral("LoginPage")});
+            QVERIFY(thrown);
+        } else {
+            ExitConfirmation dialog;
+            dialog.setDialogOpen(true);
+            dialog.setUserName(QStringLiteral("ana"));
+            dialog.logout();
+            QTRY_VERIFY(thrown);
+            settle();
+            QVERIFY(rig.moves.isEmpty());
+            QCOMPARE(rig.pref(prefs::loginSessionKey), std::optional<QString>(QStringLiteral("tok")));
+            dialog.logout();
+            QTRY_COMPARE(rig.moves, QStringList{QStringLiteral("LoginPage")});
+            QCOMPARE(rig.text(QStringLiteral("loginSession")), std::optional<QString>(QString()));
+        }
+    }
+
     // --- splash ---------------------------------------------------------------------------------------
 
     void splashProgressThenDecision()

@@ -917,6 +917,58 @@ private slots:
         QCOMPARE(sorat->drawTime(), QStringLiteral("01:06"));
         QCOMPARE(rig.game->userName(), QStringLiteral("ana"));
     }
+
+    // An error of a type nobody expects, thrown inside work that the round clock or the opening starts, is
+    // logged with what was being done, and the game plays on and publishes its next draw.
+    void anUnexpectedErrorInStartedWorkIsLoggedAndTheGamePlaysOn_data()
+    {
+        QTest::addColumn<QString>("work");
+        QTest::addColumn<int>("countdown"); // when the fault is placed; 0 for the opening
+        QTest::addColumn<int>("call");      // a StoreCall on the player document, or -1 for the timer cue
+        QTest::addColumn<bool>("dayDocument");
+        QTest::newRow("a second of the clock") << QStringLiteral("a second of the round clock") << 11 << -1 << false;
+        QTest::newRow("the read at 54") << QStringLiteral("the read at 54") << 54 << int(StoreCall::Fetch) << false;
+        QTest::newRow("the draw") << QStringLiteral("the draw at 51") << 51 << int(StoreCall::Commit) << false;
+        QTest::newRow("the read-back") << QStringLiteral("the read-back at 3") << 3 << int(StoreCall::Fetch) << false;
+        QTest::newRow("the first read") << QStringLiteral("the first read") << 0 << int(StoreCall::Fetch) << false;
+        QTest::newRow("the day count") << QStringLiteral("loading the day count") << 0 << int(StoreCall::Fetch) << true;
+    }
+    void anUnexpectedErrorInStartedWorkIsLoggedAndTheGamePlaysOn()
+    {
+        QFETCH(QString, work);
+        QFETCH(int, countdown);
+        QFETCH(int, call);
+        QFETCH(bool, dayDocument);
+        Rig rig(QStringLiteral("green"));
+        const engine::GameRules &rules = rig.game->rules();
+        bool armed = countdown == 0;
+        bool thrown = false;
+        rig.fakes.backend->fault = [&](StoreCall made, const store::DocumentRef &doc) -> std::optional<StoreFault> {
+            const bool onDay = doc.path().contains(QStringLiteral("/timePlayed/"));
+            if (!armed || thrown || int(made) != call || onDay != dayDocument)
+                return std::nullopt;
+            thrown = true;
+            return StoreFault{.kind = StoreFault::Kind::Unexpected};
+        };
+        QTest::ignoreMessage(QtCriticalMsg, qPrintable(rules.name + QStringLiteral(": ") + work + QStringLiteral(" failed unexpectedly: ")
+                                                       + QLatin1String(call < 0 ? "the sound stack broke down" : "a fault in a library")));
+        rig.open();
+        if (countdown != 0) {
+            rig.runTo(countdown == 3 || countdown == 11 ? 50 : 56);
+            armed = true;
+            if (call < 0)
+                rig.fakes.cues.broken.insert(rules.timerCue);
+            rig.runTo(countdown);
+            rig.fakes.cues.broken.clear();
+            thrown = thrown || call < 0;
+        }
+        QVERIFY(thrown);
+        const size_t before = resultRecords(rig).size();
+        rig.run(68 * 2);
+        QVERIFY(rig.game->running());
+        QVERIFY(resultRecords(rig).size() >= before + 1);
+        QCOMPARE(rig.fakes.console.lines, QStringList());
+    }
 };
 
 QTEST_GUILESS_MAIN(EngineTest)

@@ -221,6 +221,72 @@ private slots:
         QVERIFY(publishedRecords(store, playerCollection().doc(QStringLiteral("ana"))).size() > 12);
     }
 
+    // The publication on its own, without a game around it: the first attempt meets the fault, and the
+    // draw lands exactly once, on the copy of the player document that it builds on.
+    void thePublicationAloneLandsEachDrawOnce_data()
+    {
+        QTest::addColumn<int>("kind"); // a StoreFault::Kind, or -1 for none
+        QTest::addColumn<int>("code");
+        QTest::addColumn<bool>("otherDeviceFirst"); // another device publishes between the read and the write
+        QTest::addColumn<int>("records");
+        QTest::addColumn<QString>("line"); // %1: the player document's path
+        QTest::newRow("clean") << -1 << 0 << false << 1 << QString();
+        QTest::newRow("answer lost, applied") << int(Kind::Late) << int(Code::DeadlineExceeded) << false << 1 << lateWrite;
+        QTest::newRow("unavailable, retried") << int(Kind::Fail) << int(Code::Unavailable) << false << 1 << unavailableWrite;
+        QTest::newRow("refused") << int(Kind::Fail) << int(Code::PermissionDenied) << false << 0
+                                 << QStringLiteral("Error updating wheel number: writing %1: permission denied");
+        QTest::newRow("another device first") << -1 << 0 << true << 1 << QString();
+    }
+    void thePublicationAloneLandsEachDrawOnce()
+    {
+        QFETCH(int, kind);
+        QFETCH(int, code);
+        QFETCH(bool, otherDeviceFirst);
+        QFETCH(int, records);
+        QFETCH(QString, line);
+        Fakes fakes;
+        const store::DocumentRef player = player::document(QStringLiteral("ana"));
+        await(fakes.store->set(player, playerFields()));
+        QStringList problems, endings;
+        int changes = 0;
+        engine::Publication publication(engine::greenRules, fakes.services(),
+                                        {.problem = [&](const QString &text) { problems.append(text); },
+                                         .gone = [&](const QString &why) { endings.append(why); },
+                                         .changed = [&] { ++changes; }});
+        publication.setPlayer(QStringLiteral("ana"));
+        await(publication.openDay());
+        settle();
+        QVERIFY(await(publication.ready()));
+
+        std::vector<qint64> base = *playerFields().at(engine::greenRules.historyField).toIntegerList();
+        if (otherDeviceFirst) {
+            base.erase(base.begin());
+            base.push_back(7);
+            await(fakes.store->update(player,
+                                      {{engine::greenRules.resultField, 7}, {engine::greenRules.historyField, store::integerArray(base)}}));
+        }
+        int commits = 0;
+        fakes.backend->fault = [&](StoreCall call, const store::DocumentRef &) -> std::optional<StoreFault> {
+            if (kind < 0 || call != StoreCall::Commit || commits++ > 0)
+                return std::nullopt;
+            return StoreFault{.kind = Kind(kind), .code = Code(code)};
+        };
+        QCoro::Task<void> publishing = publication.publish(5, [] { return true; });
+        for (int i = 0; i < 10; ++i) {
+            fakes.scheduler.advance(1s);
+            settle();
+        }
+        await(std::move(publishing));
+
+        QCOMPARE(publishedRecords(*fakes.store, player).size(), size_t(records));
+        QCOMPARE(publication.playCount(), records);
+        QCOMPARE(changes, records);
+        const QString broken = publicationProblem(*fakes.store, player, engine::greenRules, base, QStringLiteral("2026-12-17"));
+        QVERIFY2(broken.isEmpty(), qPrintable(broken));
+        QCOMPARE(fakes.console.lines, line.isEmpty() ? QStringList() : QStringList{line.arg(player.path())});
+        QVERIFY(problems.isEmpty() && endings.isEmpty());
+    }
+
     void everyFaultKeepsThePublicationsWhole_data()
     {
         QTest::addColumn<QString>("game");

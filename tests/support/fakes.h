@@ -18,10 +18,11 @@ enum class StoreCall { Fetch, Commit, List };
 // What goes wrong with one call, on virtual time.
 struct StoreFault {
     enum class Kind {
-        Fail,  // fails at once, nothing applied
-        Stall, // answers after `delay`, then as the store would
-        Late,  // reported as failed with `code` at once; the commit is still applied after `delay` (a
-               // write whose deadline passed while the service held it)
+        Fail,       // fails at once, nothing applied
+        Stall,      // answers after `delay`, then as the store would
+        Late,       // reported as failed with `code` at once; the commit is still applied after `delay` (a
+                    // write whose deadline passed while the service held it)
+        Unexpected, // throws an error that is no store error, as a fault in a library might
     };
     Kind kind = Kind::Fail;
     store::StoreError::Code code = store::StoreError::Code::Unavailable;
@@ -51,12 +52,12 @@ public:
         std::optional<StoreFault> placed = writes.empty() ? std::nullopt : faultFor(StoreCall::Commit, writes.front().doc);
         if (placed && placed->kind == StoreFault::Kind::Late) {
             applyLater(std::move(writes), placed->delay);
-            throw failure(*placed);
+            fail(*placed);
         }
         if (placed) {
             co_await before(*placed);
-            if (placed->kind == StoreFault::Kind::Fail)
-                throw failure(*placed);
+            if (placed->kind == StoreFault::Kind::Fail || placed->kind == StoreFault::Kind::Unexpected)
+                fail(*placed);
         }
         // The embedded store applies a commit when it is called and answers on a later turn, when this
         // double may be gone: it counts before awaiting the answer.
@@ -87,9 +88,11 @@ private:
     {
         return store::StoreError(store::StoreError::Code::Unavailable, QStringLiteral("The service is currently unavailable."));
     }
-    static store::StoreError failure(const StoreFault &fault)
+    [[noreturn]] static void fail(const StoreFault &fault)
     {
-        return store::StoreError(fault.code, store::StoreError::codeName(fault.code));
+        if (fault.kind == StoreFault::Kind::Unexpected)
+            throw std::logic_error("a fault in a library");
+        throw store::StoreError(fault.code, store::StoreError::codeName(fault.code));
     }
     std::optional<StoreFault> faultFor(StoreCall call, const store::DocumentRef &doc) const
     {
@@ -106,7 +109,7 @@ private:
             co_return;
         co_await before(*placed);
         if (placed->kind != StoreFault::Kind::Stall)
-            throw failure(*placed);
+            fail(*placed);
     }
     QCoro::Task<void> before(StoreFault fault)
     {

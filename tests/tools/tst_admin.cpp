@@ -3,7 +3,8 @@
 
 #include "app/my_app.h"
 #include "auth/login_page.h"
-#include "auth/string.h"
+#include "engine/player_document.h"
+#include "engine/rig.h"
 #include "platform/store/firestore/firestore_backend.h"
 #include "platform/store/local/local_backend.h"
 #include "platform/store/local/typed_json.h"
@@ -12,12 +13,15 @@
 #include "support/task.h"
 
 #include <QJsonArray>
+#include <QRegularExpression>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTest>
 
 using namespace lakvora;
+
+Q_DECLARE_METATYPE(lakvora::store::Value)
 
 namespace {
 
@@ -349,6 +353,66 @@ private slots:
         QVERIFY2(problems[0].problem.contains(QStringLiteral("Green Mavelo does not publish")), qPrintable(problems[0].problem));
     }
 
+    // The check and the games read a player document through the same readers: the fields the check finds
+    // fault with are the ones a game names on its console while it plays, and a clean document plays
+    // without a word.
+    void checkAndGamesGiveTheSameVerdict_data()
+    {
+        QTest::addColumn<QString>("game");
+        QTest::addColumn<QString>("field"); // empty: the document as it is
+        QTest::addColumn<store::Value>("value");
+        QTest::addColumn<bool>("removed");
+        const store::Value none;
+        QTest::newRow("clean, green") << QStringLiteral("green") << QString() << none << false;
+        QTest::newRow("clean, Sorat") << QStringLiteral("Sorat") << QString() << none << false;
+        QTest::newRow("history missing, green") << QStringLiteral("green") << QStringLiteral("last_ten_data") << none << true;
+        QTest::newRow("history of texts, roulette")
+            << QStringLiteral("roulette") << QStringLiteral("last_five_data")
+            << store::Value(
+                   store::Array{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4"), QStringLiteral("5")})
+            << false;
+        QTest::newRow("history beyond any integer, Sorat")
+            << QStringLiteral("Sorat") << QStringLiteral("last_ten_data12")
+            << store::Value(store::integerArray({1, 2, 3, 4, 5, 6, 7, 8, 9, qint64(1) << 40})) << false;
+        QTest::newRow("history empty, golden") << QStringLiteral("golden") << QStringLiteral("last_ten_data")
+                                               << store::Value(store::Array{}) << false;
+        QTest::newRow("result a text, roulette")
+            << QStringLiteral("roulette") << QStringLiteral("wheel_roullet") << store::Value(QStringLiteral("7")) << false;
+        QTest::newRow("soundStart a real, golden")
+            << QStringLiteral("golden") << QStringLiteral("soundStart") << store::Value(10.0) << false;
+        QTest::newRow("soundEnd missing, Sorat") << QStringLiteral("Sorat") << QStringLiteral("soundEnd") << none << true;
+        QTest::newRow("status a text, green") << QStringLiteral("green") << QStringLiteral("status") << store::Value(QStringLiteral("true"))
+                                              << false;
+    }
+    void checkAndGamesGiveTheSameVerdict()
+    {
+        QFETCH(QString, game);
+        QFETCH(QString, field);
+        QFETCH(store::Value, value);
+        QFETCH(bool, removed);
+        store::Fields fields = test::playerFields();
+        if (!field.isEmpty())
+            fields = withChange(fields, field, removed ? std::nullopt : std::optional(value));
+
+        QSet<QString> checked;
+        for (const admin::Problem &problem : admin::checkPlayer(QStringLiteral("ana"), fields))
+            checked.insert(problem.field);
+
+        test::Rig rig(game);
+        rig.writePlayer(fields);
+        rig.open();
+        rig.run(68 * 2);
+        QSet<QString> named;
+        static const QRegularExpression fieldName(QStringLiteral("[Ff]ield \"([^\"]+)\""));
+        for (const QString &line : std::as_const(rig.fakes.console.lines)) {
+            const QRegularExpressionMatch match = fieldName.match(line);
+            QVERIFY2(match.hasMatch(), qPrintable(line));
+            named.insert(match.captured(1));
+        }
+        QCOMPARE(checked, named);
+        QCOMPARE(checked, field.isEmpty() ? QSet<QString>() : QSet<QString>{field});
+    }
+
     void argumentsMustBeUtf8()
     {
         QCOMPARE(admin::undecodableArgument({"player", "create", "ana\xc3\xa9"}), std::nullopt);
@@ -437,6 +501,28 @@ private slots:
         const Result r = runAdmin(arguments);
         QCOMPARE(r.status, 2);
         QVERIFY(!r.err.isEmpty() || !r.out.isEmpty());
+    }
+
+    // A slip of the keyboard is answered with the command meant; a word that names nothing, with the list.
+    void aTypoNamesTheNearestCommand_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("answer");
+        QTest::newRow("letter left out") << QStringLiteral("player chek demo") << QStringLiteral("did you mean 'player check'?");
+        QTest::newRow("letters swapped") << QStringLiteral("player shwo demo") << QStringLiteral("did you mean 'player show'?");
+        QTest::newRow("capital") << QStringLiteral("Player create demo") << QStringLiteral("did you mean 'player create'?");
+        QTest::newRow("one word") << QStringLiteral("stat demo") << QStringLiteral("did you mean 'stats'?");
+        QTest::newRow("a word too many") << QStringLiteral("stores") << QStringLiteral("did you mean 'store'?");
+        QTest::newRow("no such command") << QStringLiteral(
+            "player delete demo") << QStringLiteral("the commands are player create, player set, player show, player check, stats, store");
+    }
+    void aTypoNamesTheNearestCommand()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, answer);
+        const Result r = runAdmin(local(typed.split(u' ')));
+        QCOMPARE(r.status, 2);
+        QVERIFY2(r.err.startsWith(QStringLiteral("lakvora-admin: unknown command '%1'; %2\n").arg(typed, answer)), qPrintable(r.err));
     }
 
     void helpForEveryCommand()

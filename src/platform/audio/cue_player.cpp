@@ -119,6 +119,8 @@ public:
     {
         if (m_owner.failing.contains(source))
             throw CueError(QStringLiteral("Sound file not found: %1").arg(source));
+        if (m_owner.broken.contains(source))
+            throw std::logic_error("the sound stack broke down");
         m_owner.plays.append(source);
         m_last = source;
         co_return;

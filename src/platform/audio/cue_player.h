@@ -56,6 +56,8 @@ public:
     std::shared_ptr<CuePlayer> create() override;
     QStringList plays;
     QSet<QString> failing;
+    // Cues whose playing throws an error of another type, as a faulty sound stack might.
+    QSet<QString> broken;
     int created = 0;
     // The last cue of each player destroyed after it played: a real player's sound stops there.
     QStringList silenced;
