@@ -17,10 +17,10 @@ namespace {
 using namespace std::chrono_literals;
 
 // Creating the day document may fail: the next draw's update makes it good, so nobody waits for it.
-QCoro::Task<void> createQuietly(store::DocumentStore &store, store::WriteBatch batch)
+QCoro::Task<void> createQuietly(store::DocumentStore *store, store::WriteBatch batch)
 {
     try {
-        co_await store.commit(std::move(batch));
+        co_await store->commit(std::move(batch));
     } catch (const store::StoreError &error) {
         qCDebug(lcEngine).noquote() << "day document not created:" << error.message();
     }
@@ -254,7 +254,7 @@ QCoro::Task<void> Publication::openDay()
             // Created only if still missing, so that it never overwrites a count written meanwhile.
             store::WriteBatch batch;
             batch.create(dayDocument(date), {{player::day::count, 1}, {player::day::createdOn, now}, {player::day::updatedOn, now}});
-            sys::detach(createQuietly(store, std::move(batch)), m_rules.name + QStringLiteral(": creating the day document"));
+            sys::detach(createQuietly(&store, std::move(batch)), m_rules.name + QStringLiteral(": creating the day document"));
             // A count from another day does not carry into this one.
             if (m_countDate && *m_countDate != date)
                 m_playCount = 0;
