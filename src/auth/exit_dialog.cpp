@@ -1,9 +1,14 @@
 #include "exit_dialog.h"
 
 #include "app/my_app.h"
-#include "auth/string.h"
+#include "auth/session.h"
 #include "engine/player_document.h"
+#include "platform/system/log_text.h"
 #include "platform/system/tasks.h"
+
+#include <QLoggingCategory>
+
+Q_DECLARE_LOGGING_CATEGORY(lcSession)
 
 namespace lakvora {
 
@@ -51,41 +56,16 @@ QCoro::Task<void> ExitConfirmation::signOut()
     if (m_game)
         m_game->cancelRoundTimer();
     try {
-        co_await freeSession(services);
+        co_await releaseSession(services, userName(), services.preferences->read(prefs::loginSessionKey));
     } catch (const store::StoreError &error) {
         services.console->line(error.message());
         co_return;
     }
+    qCInfo(lcSession).noquote() << QStringLiteral("\"%1\" logged out").arg(sys::forLog(userName()));
     services.preferences->clear();
     // A dialog closed meanwhile leaves the screen beneath as it is.
     if (self && m_dialogOpen)
         app->navigator()->go(QStringLiteral("LoginPage"));
-}
-
-QCoro::Task<void> ExitConfirmation::freeSession(Services services)
-{
-    const store::DocumentRef player = playerCollection().doc(userName());
-    const std::optional<QString> mine = services.preferences->read(prefs::loginSessionKey);
-    // The token is cleared only while it is still this device's: a session that another device took since
-    // (after an operator freed ours) is not ours to end. A lost race reads again.
-    for (int attempt = 1;; ++attempt) {
-        const std::optional<store::DocumentSnapshot> doc = co_await services.store->find(player);
-        if (!doc)
-            co_return;
-        const std::optional<store::Value> stored = doc->field(player::field::loginSession);
-        const std::optional<QString> held = stored ? stored->toText() : std::nullopt;
-        if (held && (held->isEmpty() || held != mine))
-            co_return;
-        store::WriteBatch free;
-        free.update(player, {{player::field::loginSession, QStringLiteral("")}}, doc->revision());
-        try {
-            co_await services.store->commit(std::move(free));
-            co_return;
-        } catch (const store::StoreError &error) {
-            if (!error.conflict() || attempt >= maxWriteAttempts)
-                throw;
-        }
-    }
 }
 
 void ExitConfirmation::exit()

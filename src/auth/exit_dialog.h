@@ -38,8 +38,6 @@ signals:
     void changed();
 
 private:
-    QCoro::Task<void> freeSession(Services services);
-
     QString m_userName;
     QPointer<engine::GameState> m_game;
     bool m_dialogOpen = false;

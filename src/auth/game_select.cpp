@@ -5,7 +5,10 @@
 #include "platform/system/log_text.h"
 #include "platform/system/tasks.h"
 
+#include <QLoggingCategory>
 #include <QPointer>
+
+Q_DECLARE_LOGGING_CATEGORY(lcSession)
 
 namespace lakvora {
 
@@ -74,8 +77,11 @@ void GameSelectState::openGame(int place)
     if (place < 1 || place > int(std::size(gameAreas)))
         return;
     const GameArea &area = gameAreas[place - 1];
-    if (!m_gameNames.contains(area.game.listedName))
+    if (!m_gameNames.contains(area.game.listedName)) {
+        qCInfo(lcSession).noquote()
+            << QStringLiteral("\"%1\" is not in the game list of \"%2\"").arg(area.game.listedName, sys::forLog(m_userName));
         return;
+    }
     MyApp *app = MyApp::instance();
     sys::Console &console = *app->services().console;
     if (area.lineFirst)

@@ -1,13 +1,17 @@
 #include "splash.h"
 
 #include "app/my_app.h"
+#include "auth/session.h"
 #include "engine/player_document.h"
 #include "platform/system/log_text.h"
 #include "platform/system/tasks.h"
 
+#include <QLoggingCategory>
 #include <QScopeGuard>
 
 #include <exception>
+
+Q_DECLARE_LOGGING_CATEGORY(lcSession)
 
 namespace lakvora {
 
@@ -65,12 +69,20 @@ QCoro::Task<void> SplashState::getDataFromSP()
         const store::DocumentSnapshot doc = co_await services.store->get(player);
         const std::optional<QString> session = doc.field(player::field::loginSession).value_or(store::Value()).toText();
         const bool status = player::boolean(doc, player::field::status);
-        decided = true;
         if (session && *session == storedToken && status) {
+            decided = true;
             navigator->go(QStringLiteral("GameSelect"), {{QStringLiteral("userName"), userName}});
         } else {
-            navigator->go(QStringLiteral("LoginPage"));
+            // A session this device holds is freed before the device forgets it: left in the document, it
+            // would keep the player out of every device once she is switched on again.
+            if (session && *session == storedToken && !storedToken.isEmpty()) {
+                co_await releaseSession(services, userName, storedToken);
+                qCInfo(lcSession).noquote()
+                    << QStringLiteral("\"%1\" is switched off: the session of this device was freed").arg(sys::forLog(userName));
+            }
+            decided = true;
             services.preferences->clear();
+            navigator->go(QStringLiteral("LoginPage"));
         }
     } catch (const store::StoreError &error) {
         services.console->line(error.message());

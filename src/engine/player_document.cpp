@@ -167,9 +167,8 @@ store::Fields newPlayer(const QString &name, const QString &passwordHash, const 
     for (const QString &game : games)
         names.push_back(game);
     store::Fields fields{
-        {field::username, name},       {field::password, passwordHash}, {field::status, status},
-        {field::loginSession, QStringLiteral("")}, {field::gameNames, names},       {field::soundStart, soundStart},
-        {field::soundEnd, 0},
+        {field::username, name},   {field::password, passwordHash}, {field::status, status}, {field::loginSession, QStringLiteral("")},
+        {field::gameNames, names}, {field::soundStart, soundStart}, {field::soundEnd, 0},
     };
     for (const engine::GameRules *rules : engine::allGames)
         setResults(fields, *rules, drawnHistory(*rules, below));

@@ -84,24 +84,32 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("password");
         QTest::addColumn<QVariantMap>("document"); // changes to "ana" before the attempt
-        QTest::newRow("no document") << QStringLiteral("bob") << QStringLiteral("secret") << QVariantMap{};
-        QTest::newRow("wrong password") << QStringLiteral("ana") << QStringLiteral("Secret") << QVariantMap{};
+        QTest::addColumn<QString>("reason");       // in the journal: the operator learns why, the player nothing
+        QTest::newRow("no document") << QStringLiteral("bob") << QStringLiteral("secret") << QVariantMap{}
+                                     << QStringLiteral("no such player");
+        QTest::newRow("wrong password") << QStringLiteral("ana") << QStringLiteral("Secret") << QVariantMap{}
+                                        << QStringLiteral("wrong password");
         QTest::newRow("user name in other case")
-            << QStringLiteral("ana") << QStringLiteral("secret") << QVariantMap{{QStringLiteral("username"), QStringLiteral("Ana")}};
-        QTest::newRow("status false") << QStringLiteral("ana") << QStringLiteral("secret")
-                                      << QVariantMap{{QStringLiteral("status"), false}};
+            << QStringLiteral("ana") << QStringLiteral("secret") << QVariantMap{{QStringLiteral("username"), QStringLiteral("Ana")}}
+            << QStringLiteral("the document's \"username\" is not the name typed");
+        QTest::newRow("status false") << QStringLiteral("ana") << QStringLiteral("secret") << QVariantMap{{QStringLiteral("status"), false}}
+                                      << QStringLiteral("switched off (\"status\" is false)");
         QTest::newRow("status as text") << QStringLiteral("ana") << QStringLiteral("secret")
-                                        << QVariantMap{{QStringLiteral("status"), QStringLiteral("true")}};
+                                        << QVariantMap{{QStringLiteral("status"), QStringLiteral("true")}}
+                                        << QStringLiteral("the document's \"status\" is not a boolean");
         QTest::newRow("another device's token") << QStringLiteral("ana") << QStringLiteral("secret")
-                                                << QVariantMap{{QStringLiteral("loginSession"), QStringLiteral("2b1e...other")}};
+                                                << QVariantMap{{QStringLiteral("loginSession"), QStringLiteral("2b1e...other")}}
+                                                << QStringLiteral("signed in on another device");
         QTest::newRow("password as a number") << QStringLiteral("ana") << QStringLiteral("1234")
-                                              << QVariantMap{{QStringLiteral("password"), 1234}};
+                                              << QVariantMap{{QStringLiteral("password"), 1234}}
+                                              << QStringLiteral("the document's \"password\" is not a text");
     }
     void refusalsLeaveEverythingAsItWas()
     {
         QFETCH(QString, name);
         QFETCH(QString, password);
         QFETCH(QVariantMap, document);
+        QFETCH(QString, reason);
         SessionRig rig;
         store::Fields change;
         for (auto it = document.cbegin(); it != document.cend(); ++it) {
@@ -115,12 +123,41 @@ private slots:
         if (!change.empty())
             rig.update(change);
         const store::Fields before = rig.document();
+        QTest::ignoreMessage(QtInfoMsg, qPrintable(QStringLiteral("sign-in of \"%1\" refused: %2").arg(name, reason)));
         signIn(rig, name, password);
         QCOMPARE(rig.timeline.entries, QStringList{QStringLiteral("object")});
         QVERIFY(rig.moves.isEmpty());
         QVERIFY(rig.document() == before);
         QVERIFY(!rig.pref(prefs::usernameKey));
         QVERIFY(!rig.pref(prefs::loginSessionKey));
+    }
+
+    // Another player's session that this device still holds (she was sent back to the login screen, and
+    // someone else signs in) is freed, never one that another device holds.
+    void aSignInFreesTheSessionThisDeviceHeldForAnother_data()
+    {
+        QTest::addColumn<QString>("bobsDocument"); // the token in bob's document
+        QTest::addColumn<QString>("after");
+        QTest::newRow("held here") << QStringLiteral("tokB") << QString();
+        QTest::newRow("held by another device") << QStringLiteral("tokX") << QStringLiteral("tokX");
+    }
+    void aSignInFreesTheSessionThisDeviceHeldForAnother()
+    {
+        QFETCH(QString, bobsDocument);
+        QFETCH(QString, after);
+        SessionRig rig;
+        store::Fields bob = playerFields();
+        bob.insert_or_assign(QStringLiteral("username"), QStringLiteral("bob"));
+        bob.insert_or_assign(QStringLiteral("loginSession"), bobsDocument);
+        await(rig.fakes.store->set(SessionRig::player(QStringLiteral("bob")), bob));
+        rig.fakes.preferences.write(prefs::usernameKey, QStringLiteral("bob"));
+        rig.fakes.preferences.write(prefs::loginSessionKey, QStringLiteral("tokB"));
+        signIn(rig, QStringLiteral("ana"), QStringLiteral("secret"));
+        QCOMPARE(rig.moves, QStringList{QStringLiteral("GameSelect")});
+        QCOMPARE(rig.pref(prefs::usernameKey), std::optional<QString>(QStringLiteral("ana")));
+        QCOMPARE(rig.text(QStringLiteral("loginSession")), rig.pref(prefs::loginSessionKey));
+        QCOMPARE(await(rig.fakes.store->get(SessionRig::player(QStringLiteral("bob")))).field(QStringLiteral("loginSession")),
+                 std::optional<store::Value>(after));
     }
 
     void freshSignInWritesDeviceThenDocument()
@@ -308,6 +345,8 @@ private slots:
     {
         SessionRig rig;
         rig.storeDown = true;
+        QTest::ignoreMessage(QtInfoMsg,
+                             "sign-in of \"ana\" refused: store error: reading allPlayer/ana: The service is currently unavailable.");
         signIn(rig, QStringLiteral("ana"), QStringLiteral("secret"));
         QCOMPARE(rig.timeline.entries,
                  (QStringList{QStringLiteral("object"), QStringLiteral("reading allPlayer/ana: The service is currently unavailable.")}));
@@ -434,22 +473,28 @@ private slots:
         QTest::addColumn<QString>("screen");
         QTest::addColumn<bool>("cleared");
         QTest::addColumn<int>("logLines");
+        QTest::addColumn<bool>("freed"); // the document's token cleared
         QTest::newRow("no stored user") << QString() << QStringLiteral("-") << QString() << QVariant(true) << false
-                                        << QStringLiteral("LoginPage") << false << 0;
+                                        << QStringLiteral("LoginPage") << false << 0 << false;
         QTest::newRow("restored") << QStringLiteral("ana") << QStringLiteral("t1") << QStringLiteral("t1") << QVariant(true) << false
-                                  << QStringLiteral("GameSelect") << false << 0;
+                                  << QStringLiteral("GameSelect") << false << 0 << false;
         QTest::newRow("token differs") << QStringLiteral("ana") << QStringLiteral("t1") << QStringLiteral("t2") << QVariant(true) << false
-                                       << QStringLiteral("LoginPage") << true << 0;
+                                       << QStringLiteral("LoginPage") << true << 0 << false;
+        // Forgotten by the device, the session would keep her out of every device once she is switched on.
         QTest::newRow("switched off") << QStringLiteral("ana") << QStringLiteral("t1") << QStringLiteral("t1") << QVariant(false) << false
-                                      << QStringLiteral("LoginPage") << true << 0;
+                                      << QStringLiteral("LoginPage") << true << 0 << true;
+        QTest::newRow("switched off, another device's session")
+            << QStringLiteral("ana") << QStringLiteral("t1") << QStringLiteral("t2") << QVariant(false) << false
+            << QStringLiteral("LoginPage") << true << 0 << false;
         QTest::newRow("no stored token, free") << QStringLiteral("ana") << QStringLiteral("-") << QString() << QVariant(true) << false
-                                               << QStringLiteral("GameSelect") << false << 0;
+                                               << QStringLiteral("GameSelect") << false << 0 << false;
         QTest::newRow("no connection") << QStringLiteral("ana") << QStringLiteral("t1") << QStringLiteral("t1") << QVariant(true) << true
-                                       << QStringLiteral("LoginPage") << false << 1;
+                                       << QStringLiteral("LoginPage") << false << 1 << false;
         QTest::newRow("no document") << QStringLiteral("bob") << QStringLiteral("t1") << QStringLiteral("t1") << QVariant(true) << false
-                                     << QStringLiteral("LoginPage") << false << 1;
+                                     << QStringLiteral("LoginPage") << false << 1 << false;
         QTest::newRow("status malformed") << QStringLiteral("ana") << QStringLiteral("t1") << QStringLiteral("t1")
-                                          << QVariant(QStringLiteral("true")) << false << QStringLiteral("LoginPage") << false << 1;
+                                          << QVariant(QStringLiteral("true")) << false << QStringLiteral("LoginPage") << false << 1
+                                          << false;
     }
     void splashDecisions()
     {
@@ -461,6 +506,7 @@ private slots:
         QFETCH(QString, screen);
         QFETCH(bool, cleared);
         QFETCH(int, logLines);
+        QFETCH(bool, freed);
         SessionRig rig;
         rig.update({{QStringLiteral("loginSession"), documentToken},
                     {QStringLiteral("status"),
@@ -482,7 +528,16 @@ private slots:
         if (storedName.isEmpty())
             QCOMPARE(rig.fetches, 0);
         rig.storeDown = false;
-        QVERIFY(rig.document() == before);
+        store::Fields expected = before;
+        if (freed)
+            expected.insert_or_assign(QStringLiteral("loginSession"), QString());
+        QVERIFY(rig.document() == expected);
+        if (freed) {
+            // Switched on again, she signs in on any device.
+            rig.update({{QStringLiteral("status"), true}});
+            signIn(rig, QStringLiteral("ana"), QStringLiteral("secret"));
+            QCOMPARE(rig.moves.constLast(), QStringLiteral("GameSelect"));
+        }
     }
 
     // --- game selection -------------------------------------------------------------------------------

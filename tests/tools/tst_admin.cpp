@@ -422,6 +422,38 @@ private slots:
                  std::optional<QString>(QStringLiteral("argument 1 is not valid UTF-8: names and values must be UTF-8 text")));
     }
 
+    // A session held in the document lets the player in on that one device only: the operator who switches
+    // her on again is told, and told how to free it.
+    void aHeldSessionIsNamed()
+    {
+        QCOMPARE(runAdmin(local({QStringLiteral("player"), QStringLiteral("create"), QStringLiteral("demo"), QStringLiteral("--games"),
+                                 QStringLiteral("all")}),
+                          QStringLiteral("pw"))
+                     .status,
+                 0);
+        const QString named = QStringLiteral("demo is signed in on a device; only that device can let her in; "
+                                             "'lakvora-admin player set demo --logout' frees it.");
+        const auto run = [this](const QStringList &words) { return runAdmin(local(QStringList{QStringLiteral("player")} + words)); };
+        QVERIFY(!run({QStringLiteral("check"), QStringLiteral("demo")}).out.contains(named));
+
+        store::DocumentStore s(store::LocalBackend::open(m_file));
+        test::await(s.update(player::document(QStringLiteral("demo")), {{player::field::loginSession, QStringLiteral("tok")}}));
+        const Result check = run({QStringLiteral("check"), QStringLiteral("demo")});
+        QCOMPARE(check.status, 0);
+        QVERIFY2(check.out.contains(named), qPrintable(check.out));
+        QVERIFY(run({QStringLiteral("check"), QStringLiteral("demo"), QStringLiteral("--json")})
+                    .json()
+                    .value(QStringLiteral("sessionHeld"))
+                    .toBool());
+        QVERIFY(run({QStringLiteral("set"), QStringLiteral("demo"), QStringLiteral("--status"), QStringLiteral("on")}).out.contains(named));
+        QVERIFY(
+            !run({QStringLiteral("set"), QStringLiteral("demo"), QStringLiteral("--status"), QStringLiteral("off")}).out.contains(named));
+        const Result freed = run(
+            {QStringLiteral("set"), QStringLiteral("demo"), QStringLiteral("--status"), QStringLiteral("on"), QStringLiteral("--logout")});
+        QVERIFY(!freed.out.contains(named));
+        QVERIFY(!run({QStringLiteral("check"), QStringLiteral("demo")}).out.contains(named));
+    }
+
     void checkReportsThroughTheExitStatus()
     {
         QCOMPARE(runAdmin(local({QStringLiteral("player"), QStringLiteral("create"), QStringLiteral("demo"), QStringLiteral("--games"),

@@ -72,6 +72,19 @@ private:
     store::DocumentSnapshot m_doc;
 };
 
+// Whether a device holds the player's session: only that device can let her in until it logs out.
+bool holdsSession(const store::DocumentSnapshot &doc)
+{
+    const std::optional<store::Value> session = doc.field(player::field::loginSession);
+    return session && !session->toText().value_or(QString()).isEmpty();
+}
+
+QString heldSessionText(const QString &name)
+{
+    return QStringLiteral("%1 is signed in on a device; only that device can let her in; 'lakvora-admin player set %1 --logout' frees it.")
+        .arg(name);
+}
+
 QString rangeText(const engine::GameRules &game)
 {
     return QStringLiteral("%1 to %2").arg(game.drawOffset).arg(game.drawOffset + game.drawBound - 1);
@@ -411,8 +424,12 @@ QCoro::Task<int> set(Context c)
     if (change.empty() && !c.isSet("password"))
         usage(QStringLiteral("player set needs something to change (see lakvora-admin player set --help)"));
     // An update would make a missing player: look first.
-    if (!co_await c.store->exists(c.player()))
+    const std::optional<store::DocumentSnapshot> before = co_await c.store->find(c.player());
+    if (!before)
         throw Failure(NoPlayer, QStringLiteral("no player '%1'").arg(c.name));
+    // Switched on again, she still cannot sign in anywhere but on the device that holds her session.
+    const bool stillHeld = holdsSession(*before) && !c.isSet("logout") && change.contains(player::field::status)
+                           && change.at(player::field::status).toBool() == std::optional<bool>(true);
     if (c.isSet("password"))
         change.emplace(player::field::password, hashPassword(c.password(QStringLiteral("New password for %1: ").arg(c.name))));
     QStringList names;
@@ -422,8 +439,10 @@ QCoro::Task<int> set(Context c)
     QJsonArray changed;
     for (const QString &n : names)
         changed.append(n);
-    c.done(QStringLiteral("Updated player %1: %2.").arg(c.name, names.join(QStringLiteral(", "))),
-           {{QStringLiteral("updated"), c.name}, {QStringLiteral("fields"), changed}});
+    QString text = QStringLiteral("Updated player %1: %2.").arg(c.name, names.join(QStringLiteral(", ")));
+    if (stillHeld)
+        text += u'\n' + heldSessionText(c.name);
+    c.done(text, {{QStringLiteral("updated"), c.name}, {QStringLiteral("fields"), changed}, {QStringLiteral("sessionHeld"), stillHeld}});
     co_return Ok;
 }
 
@@ -450,14 +469,20 @@ QCoro::Task<int> check(Context c)
         for (const Problem &p : problems)
             list.append(
                 QJsonObject{{QStringLiteral("field"), p.field}, {QStringLiteral("problem"), p.problem}, {QStringLiteral("fix"), p.fix}});
-        printJson(c.io.out, {{QStringLiteral("player"), c.name}, {QStringLiteral("problems"), list}});
-    } else if (problems.isEmpty()) {
+        printJson(
+            c.io.out,
+            {{QStringLiteral("player"), c.name}, {QStringLiteral("problems"), list}, {QStringLiteral("sessionHeld"), holdsSession(doc)}});
+        co_return problems.isEmpty() ? Ok : Failed;
+    }
+    if (problems.isEmpty()) {
         c.io.out << QStringLiteral("%1: no problems; the player can sign in and every listed game can run.\n").arg(c.name);
     } else {
         c.io.out << QStringLiteral("%1: %2 problem(s)\n").arg(c.name).arg(problems.size());
         for (const Problem &p : problems)
             c.io.out << QStringLiteral("  %1 %2\n    fix: %3\n").arg(p.field, p.problem, p.fix);
     }
+    if (holdsSession(doc))
+        c.io.out << heldSessionText(c.name) << '\n';
     co_return problems.isEmpty() ? Ok : Failed;
 }
 
