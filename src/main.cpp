@@ -30,6 +30,7 @@ int main(int argc, char *argv[])
         QTextStream(parsed.exitCode == 0 ? stdout : stderr) << parsed.output;
         return parsed.exitCode;
     }
+    QLoggingCategory::setFilterRules(logFilterRules(parsed.settings->logLevel));
 
     // The gallery needs no display: it draws off screen unless told otherwise.
     if (!parsed.settings->galleryDir.isEmpty() && !qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
@@ -55,14 +56,14 @@ int main(int argc, char *argv[])
     try {
         preferencesFile = std::make_unique<prefs::SettingsPreferences>();
     } catch (const prefs::PreferencesError &e) {
-        QTextStream(stderr) << "lakvora: " << e.message() << '\n';
+        sys::startupError(e.message());
         return 1;
     }
     prefs::SettingsPreferences &preferences = *preferencesFile;
     QString loudnessError;
     const std::optional<audio::Loudness> loudness = resolveLoudness(settings, preferences, preferences.fileName(), loudnessError);
     if (!loudness) {
-        QTextStream(stderr) << "lakvora: " << loudnessError << '\n';
+        sys::startupError(loudnessError);
         return 2;
     }
     audio::MediaCuePlayers cues(assets, *loudness);
@@ -89,12 +90,12 @@ int main(int argc, char *argv[])
     QQmlApplicationEngine engine;
     QQuickWindow *window = startup::loadWindow(engine);
     if (!window) {
-        QTextStream(stderr) << "lakvora: the window could not be created\n";
+        sys::startupError(QStringLiteral("the window could not be created"));
         return 1;
     }
     QString error;
     if (!startup::enterFullScreen(*window, settings.screen, settings.windowed, error)) {
-        QTextStream(stderr) << "lakvora: " << error << '\n';
+        sys::startupError(error);
         return 1;
     }
 
@@ -102,7 +103,7 @@ int main(int argc, char *argv[])
     try {
         store::initialise(settings.store);
     } catch (const store::StoreError &e) {
-        QTextStream(stderr) << "lakvora: " << e.message() << '\n';
+        sys::startupError(e.message());
         return 1;
     }
     root.services().store = &store::instance();

@@ -123,7 +123,10 @@ SettingsParse parseSettings(const QStringList &arguments, const QProcessEnvironm
         QStringLiteral("renderer"),
         QStringLiteral("Scene-graph renderer: auto (software when OpenGL is drawn by the processor), software or opengl."),
         QStringLiteral("kind"), QStringLiteral("auto"));
-    parser.addOptions({assets, screen, windowed, preview, machine, set, gallery, size, volume, mute, renderer});
+    const QCommandLineOption logLevel(QStringLiteral("log-level"),
+                                      QStringLiteral("Detail of the program's own log lines: error, warning, info (the default) or debug."),
+                                      QStringLiteral("level"), QStringLiteral("info"));
+    parser.addOptions({assets, screen, windowed, preview, machine, set, gallery, size, volume, mute, renderer, logLevel});
 
     if (!parser.parse(arguments))
         return failure(parser.errorText());
@@ -166,6 +169,10 @@ SettingsParse parseSettings(const QStringList &arguments, const QProcessEnvironm
     s.renderer = parser.value(renderer);
     if (!QStringList{QStringLiteral("auto"), QStringLiteral("software"), QStringLiteral("opengl")}.contains(s.renderer))
         return failure(QStringLiteral("--renderer must be auto, software or opengl, not '%1'").arg(s.renderer));
+    s.logLevel = parser.value(logLevel);
+    if (!QStringList{QStringLiteral("error"), QStringLiteral("warning"), QStringLiteral("info"), QStringLiteral("debug")}.contains(
+            s.logLevel))
+        return failure(QStringLiteral("--log-level must be error, warning, info or debug, not '%1'").arg(s.logLevel));
     s.previewAnimation = parser.value(preview);
     s.previewMachine = parser.value(machine);
     if (!s.previewMachine.isEmpty() && s.previewAnimation.isEmpty())
@@ -193,6 +200,17 @@ SettingsParse parseSettings(const QStringList &arguments, const QProcessEnvironm
         s.gallerySize = QSize(w, h);
     }
     return {s, 0, {}};
+}
+
+QString logFilterRules(const QString &level)
+{
+    // Qt's rules name what to leave out; each level leaves out the ones below it.
+    const QStringList below{QStringLiteral("debug"), QStringLiteral("info"), QStringLiteral("warning"), QStringLiteral("critical")};
+    const QStringList levels{QStringLiteral("debug"), QStringLiteral("info"), QStringLiteral("warning"), QStringLiteral("error")};
+    QStringList rules;
+    for (qsizetype i = 0; i < levels.indexOf(level); ++i)
+        rules.append(QStringLiteral("lakvora.*.%1=false").arg(below[i]));
+    return rules.join(u'\n');
 }
 
 } // namespace lakvora

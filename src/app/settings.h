@@ -22,6 +22,7 @@ struct AppSettings {
     int screen = -1;   // monitor to fill; -1: the primary one
     bool windowed = false;
     QString renderer = QStringLiteral("auto"); // auto, software or opengl
+    QString logLevel = QStringLiteral("info"); // error, warning, info or debug
     // Authoring: show one animation file in a window and drive its inputs.
     QString previewAnimation;
     QString previewMachine;
@@ -46,6 +47,9 @@ public:
 private:
     QCommandLineOption m_project, m_emulator, m_store, m_storePath, m_deadline;
 };
+
+// The logging rules that leave out the program's lines below `level` (error, warning, info or debug).
+QString logFilterRules(const QString &level);
 
 struct SettingsParse {
     std::optional<AppSettings> settings; // set when the program should start

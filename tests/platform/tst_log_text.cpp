@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include <cstdio>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace lakvora::sys;
@@ -89,6 +90,49 @@ private slots:
         qWarning("Missing asset %s", "a\nb.png");
         qInstallMessageHandler(before);
         QCOMPARE(captured, QStringList{QStringLiteral("Missing asset a\\nb.png")});
+    }
+
+    // Under systemd the journal reads the program's output: each line carries its priority there (errors as
+    // errors, the games' fixed lines as notices), and only there.
+    void intoTheJournalEachLineHasItsPriority()
+    {
+        QTemporaryFile out;
+        QVERIFY(out.open());
+        struct stat status {};
+        QVERIFY(::fstat(out.handle(), &status) == 0);
+        qputenv("JOURNAL_STREAM", QByteArray::number(qulonglong(status.st_dev)) + ':' + QByteArray::number(qulonglong(status.st_ino)));
+        std::fflush(stdout);
+        std::fflush(stderr);
+        const int savedOut = ::dup(STDOUT_FILENO), savedErr = ::dup(STDERR_FILENO);
+        ::dup2(out.handle(), STDOUT_FILENO);
+        ::dup2(out.handle(), STDERR_FILENO);
+        const QtMessageHandler before = qInstallMessageHandler(capture);
+        keepDiagnosticsOnOneLine();
+
+        StdoutConsole().line(QStringLiteral("object"));
+        qWarning("Missing asset %s", "a\nb.png");
+        qCritical("green: the read at 54 failed unexpectedly");
+        qInfo("\"ana\" signed in");
+        startupError(QStringLiteral("the window could not be created"));
+
+        std::fflush(stdout);
+        std::fflush(stderr);
+        ::dup2(savedOut, STDOUT_FILENO);
+        ::dup2(savedErr, STDERR_FILENO);
+        ::close(savedOut);
+        ::close(savedErr);
+        qunsetenv("JOURNAL_STREAM");
+        // Elsewhere (a terminal, a pipe, a file) the lines are as they were.
+        captured.clear();
+        qWarning("plain");
+        qInstallMessageHandler(before);
+        QCOMPARE(captured, QStringList{QStringLiteral("plain")});
+
+        QFile written(out.fileName());
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QCOMPARE(written.readAll().split('\n'),
+                 (QList<QByteArray>{"<5>object", "<4>Missing asset a\\nb.png", "<3>green: the read at 54 failed unexpectedly",
+                                    "<6>\"ana\" signed in", "<3>lakvora: the window could not be created", ""}));
     }
 };
 

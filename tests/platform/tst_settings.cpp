@@ -1,6 +1,7 @@
 #include "app/settings.h"
 
 #include <QTemporaryDir>
+#include <QLoggingCategory>
 #include <QTest>
 
 using namespace lakvora;
@@ -117,6 +118,34 @@ private slots:
                                       << QStringLiteral("--size must be WIDTHxHEIGHT");
         QTest::newRow("size too small") << QStringList{QStringLiteral("--gallery=g"), QStringLiteral("--size=99x600")}
                                         << QStringLiteral("--size must be WIDTHxHEIGHT");
+        QTest::newRow("unknown log level") << QStringList{QStringLiteral("--log-level=verbose")}
+                                           << QStringLiteral("--log-level must be error, warning, info or debug, not 'verbose'");
+    }
+
+    // Each level lets through its own lines and the graver ones, and says nothing of Qt's own categories.
+    void logLevels_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("lowestShown"); // debug, info, warning or critical
+        QTest::newRow("default") << QStringList{} << QStringLiteral("info");
+        QTest::newRow("debug") << QStringList{QStringLiteral("--log-level=debug")} << QStringLiteral("debug");
+        QTest::newRow("warning") << QStringList{QStringLiteral("--log-level=warning")} << QStringLiteral("warning");
+        QTest::newRow("error") << QStringList{QStringLiteral("--log-level=error")} << QStringLiteral("critical");
+    }
+    void logLevels()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QString, lowestShown);
+        const SettingsParse parsed = parseSettings(QStringList{QStringLiteral("lakvora")} + args, {}, {});
+        QVERIFY(parsed.settings);
+        QLoggingCategory::setFilterRules(logFilterRules(parsed.settings->logLevel));
+        const QLoggingCategory ours("lakvora.engine");
+        const QList<bool> shown{ours.isDebugEnabled(), ours.isInfoEnabled(), ours.isWarningEnabled(), ours.isCriticalEnabled()};
+        const QStringList names{QStringLiteral("debug"), QStringLiteral("info"), QStringLiteral("warning"), QStringLiteral("critical")};
+        for (qsizetype i = 0; i < names.size(); ++i)
+            QCOMPARE(shown[i], i >= names.indexOf(lowestShown));
+        QVERIFY(QLoggingCategory("qt.multimedia").isWarningEnabled());
+        QLoggingCategory::setFilterRules(QString());
     }
 
     void badInput()

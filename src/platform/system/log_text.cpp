@@ -2,6 +2,10 @@
 
 #include <QtGlobal>
 
+#include <cstdio>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace lakvora::sys {
 
 namespace {
@@ -51,6 +55,41 @@ QString forLog(QStringView text, qsizetype limit)
     return out;
 }
 
+bool writesToJournal(int fd)
+{
+    // systemd names the journal's stream as "device:inode" when it connects a service's output to it.
+    const QByteArray stream = qgetenv("JOURNAL_STREAM");
+    const qsizetype colon = stream.indexOf(':');
+    struct stat status {};
+    if (colon <= 0 || ::fstat(fd, &status) != 0)
+        return false;
+    bool deviceOk = false, inodeOk = false;
+    const qulonglong device = stream.left(colon).toULongLong(&deviceOk);
+    const qulonglong inode = stream.mid(colon + 1).toULongLong(&inodeOk);
+    return deviceOk && inodeOk && device == qulonglong(status.st_dev) && inode == qulonglong(status.st_ino);
+}
+
+QByteArray journalPriority(QtMsgType type)
+{
+    switch (type) {
+    case QtDebugMsg: return "<7>";
+    case QtInfoMsg: return "<6>";
+    case QtWarningMsg: return "<4>";
+    case QtCriticalMsg: return "<3>";
+    case QtFatalMsg: return "<2>";
+    }
+    return {};
+}
+
+void startupError(const QString &text)
+{
+    const QByteArray prefix = writesToJournal(STDERR_FILENO) ? journalPriority(QtCriticalMsg) : QByteArray();
+    const QByteArray bytes = prefix + "lakvora: " + forLog(text, lineLimit).toUtf8() + '\n';
+    std::fflush(stderr);
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
+    std::fflush(stderr);
+}
+
 namespace {
 
 QtMessageHandler previousHandler = nullptr;
@@ -58,6 +97,13 @@ QtMessageHandler previousHandler = nullptr;
 void oneLineHandler(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
     const QString line = forLog(message, lineLimit);
+    if (writesToJournal(STDERR_FILENO)) {
+        // Each line with its priority, so that the journal tells errors from notes.
+        const QByteArray bytes = journalPriority(type) + qFormatLogMessage(type, context, line).toUtf8() + '\n';
+        std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
+        std::fflush(stderr);
+        return;
+    }
     if (previousHandler)
         previousHandler(type, context, line);
 }
@@ -66,11 +112,9 @@ void oneLineHandler(QtMsgType type, const QMessageLogContext &context, const QSt
 
 void keepDiagnosticsOnOneLine()
 {
-    static bool installed = false;
-    if (installed)
-        return;
-    installed = true;
-    previousHandler = qInstallMessageHandler(oneLineHandler);
+    const QtMessageHandler current = qInstallMessageHandler(oneLineHandler);
+    if (current != oneLineHandler)
+        previousHandler = current;
 }
 
 } // namespace lakvora::sys

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringView>
+#include <QtGlobal>
 
 namespace lakvora::sys {
 
@@ -14,7 +15,14 @@ QString forLog(QStringView text, qsizetype limit = 200);
 constexpr qsizetype lineLimit = 2000;
 
 // Makes every diagnostic one line: Qt's messages (ours and the toolkit's) pass through forLog() with
-// lineLimit before the handler that was installed before.
+// lineLimit before the handler that was installed before. Into the journal, each line carries its priority.
 void keepDiagnosticsOnOneLine();
+
+// Whether the descriptor writes into the systemd journal (a service's standard output or error).
+bool writesToJournal(int fd);
+// The journal's priority prefix of a kind of message: "<3>" for an error, "<4>" for a warning, ...
+QByteArray journalPriority(QtMsgType type);
+// "lakvora: TEXT" on standard error, for what stops the program: an error in the journal.
+void startupError(const QString &text);
 
 } // namespace lakvora::sys
