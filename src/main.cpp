@@ -15,7 +15,32 @@
 #include <QQuickWindow>
 #include <QTextStream>
 
+#include <cstdlib>
+
 using namespace lakvora;
+
+namespace {
+
+QtMessageHandler toolkitStarting = nullptr;
+
+// The toolkit ends the program when it cannot open the display it was given; one plain line instead of its
+// advice to reinstall, and a failure status rather than an abort.
+void displayFailure(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (type != QtFatalMsg) {
+        toolkitStarting(type, context, message);
+        return;
+    }
+    Q_UNUSED(context)
+    Q_UNUSED(message)
+    const QString display = qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
+                                ? QStringLiteral("DISPLAY=") + qEnvironmentVariable("DISPLAY")
+                                : QStringLiteral("WAYLAND_DISPLAY=") + qEnvironmentVariable("WAYLAND_DISPLAY");
+    sys::startupError(QStringLiteral("the display %1 could not be opened: is its server running, and may this user use it?").arg(display));
+    std::_Exit(1);
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -36,8 +61,15 @@ int main(int argc, char *argv[])
     if (!parsed.settings->galleryDir.isEmpty() && !qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
 
+    // Without a display the toolkit would abort with advice that does not apply: say what is missing.
+    if (const QString missing = startup::missingDisplay(); !missing.isEmpty()) {
+        sys::startupError(missing);
+        return 1;
+    }
     // Step 1: the toolkit, so that window calls can be made before the first frame.
+    toolkitStarting = qInstallMessageHandler(displayFailure);
     QGuiApplication app(argc, argv);
+    qInstallMessageHandler(toolkitStarting);
     QGuiApplication::setApplicationName(QStringLiteral("Lakvora"));
     QGuiApplication::setOrganizationName(QStringLiteral("Lakvora"));
     QGuiApplication::setApplicationVersion(QStringLiteral(LAKVORA_VERSION));
@@ -84,6 +116,12 @@ int main(int argc, char *argv[])
         return preview.rootObjects().isEmpty() ? 1 : app.exec();
     }
 
+    startup::InstanceLock instance;
+    if (QString error; !instance.acquire(error)) {
+        sys::startupError(error);
+        return 1;
+    }
+    startup::applyCursor(settings.showCursor, settings.windowed);
     startup::chooseRenderer(settings.renderer);
 
     // Steps 2 and 3: the window, full screen before anything is drawn; if either fails, nothing else starts.

@@ -126,7 +126,8 @@ SettingsParse parseSettings(const QStringList &arguments, const QProcessEnvironm
     const QCommandLineOption logLevel(QStringLiteral("log-level"),
                                       QStringLiteral("Detail of the program's own log lines: error, warning, info (the default) or debug."),
                                       QStringLiteral("level"), QStringLiteral("info"));
-    parser.addOptions({assets, screen, windowed, preview, machine, set, gallery, size, volume, mute, renderer, logLevel});
+    const QCommandLineOption cursor(QStringLiteral("cursor"), QStringLiteral("Show the mouse pointer (hidden on a full-screen kiosk)."));
+    parser.addOptions({assets, screen, windowed, preview, machine, set, gallery, size, volume, mute, renderer, logLevel, cursor});
 
     if (!parser.parse(arguments))
         return failure(parser.errorText());
@@ -158,6 +159,7 @@ SettingsParse parseSettings(const QStringList &arguments, const QProcessEnvironm
             return failure(QStringLiteral("--screen must be a monitor number from 0, not '%1'").arg(parser.value(screen)));
     }
     s.windowed = parser.isSet(windowed);
+    s.showCursor = parser.isSet(cursor);
     if (parser.isSet(volume)) {
         bool ok = false;
         const int level = parser.value(volume).toInt(&ok);

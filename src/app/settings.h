@@ -21,6 +21,7 @@ struct AppSettings {
     QString assetRoot; // empty: the pack that comes with the build or the installation
     int screen = -1;   // monitor to fill; -1: the primary one
     bool windowed = false;
+    bool showCursor = false;
     QString renderer = QStringLiteral("auto"); // auto, software or opengl
     QString logLevel = QStringLiteral("info"); // error, warning, info or debug
     // Authoring: show one animation file in a window and drive its inputs.

@@ -1,20 +1,26 @@
 #include "startup.h"
 
 #include <QCoreApplication>
-#include <QFont>
-#include <QFontDatabase>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QLoggingCategory>
+#include <QCursor>
 #include <QDir>
 #include <QFileInfo>
+#include <QFont>
+#include <QFontDatabase>
 #include <QGuiApplication>
-#include <QQmlApplicationEngine>
-#include <QQuickWindow>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLockFile>
+#include <QLoggingCategory>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
+#include <QQmlApplicationEngine>
+#include <QQuickWindow>
+#include <QRegularExpression>
 #include <QScreen>
+#include <QStandardPaths>
+
+#include <memory>
 
 Q_LOGGING_CATEGORY(lcStartup, "lakvora.startup")
 
@@ -120,6 +126,48 @@ QString assetRoot(const QString &given)
     if (QFileInfo(installed + QStringLiteral("/assets")).isDir())
         return QDir(installed).canonicalPath();
     return QStringLiteral(LAKVORA_BUILD_ASSET_ROOT);
+}
+
+QString missingDisplay()
+{
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    if (!platform.isEmpty() && !platform.startsWith("xcb") && !platform.startsWith("wayland"))
+        return {};
+    if (!qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        return {};
+    return QStringLiteral("there is no display to show the kiosk on: neither DISPLAY nor WAYLAND_DISPLAY is set. Start it in the "
+                          "kiosk user's graphical session (the systemd user unit does), or name a display with DISPLAY=:0");
+}
+
+InstanceLock::InstanceLock() = default;
+InstanceLock::~InstanceLock() = default;
+
+bool InstanceLock::acquire(QString &error)
+{
+    const QString platform = QGuiApplication::platformName();
+    // Off screen (tests, the gallery) nothing is shown, so nothing is shared.
+    if (platform == u"offscreen" || platform == u"minimal")
+        return true;
+    QString display = qEnvironmentVariable(platform.startsWith(u"wayland") ? "WAYLAND_DISPLAY" : "DISPLAY");
+    display.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9_.-]")), QStringLiteral("_"));
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    m_file = std::make_unique<QLockFile>(QDir(folder).filePath(QStringLiteral("lakvora-%1-%2.lock").arg(platform, display)));
+    // A lock left by a killed kiosk is taken over: the file names its process, which is gone.
+    m_file->setStaleLockTime(0);
+    if (m_file->tryLock(0))
+        return true;
+    qint64 pid = 0;
+    QString host, application;
+    m_file->getLockInfo(&pid, &host, &application);
+    error = QStringLiteral("Lakvora runs on this display already (process %1); this one ends").arg(pid);
+    m_file.reset();
+    return false;
+}
+
+void applyCursor(bool showCursor, bool windowed)
+{
+    if (!showCursor && !windowed)
+        QGuiApplication::setOverrideCursor(QCursor(Qt::BlankCursor));
 }
 
 } // namespace lakvora::startup

@@ -2,9 +2,12 @@
 
 #include <QString>
 
+#include <memory>
+
 class QQmlEngine;
 class QQmlApplicationEngine;
 class QQuickWindow;
+class QLockFile;
 
 namespace lakvora::startup {
 
@@ -27,6 +30,28 @@ QStringList loadFonts(const QString &assetRoot);
 // repaints only what changed, where software OpenGL repaints the whole window every frame. A
 // QT_QUICK_BACKEND in the environment wins over "auto". Returns the renderer chosen.
 QString chooseRenderer(const QString &choice);
+
+// Why the toolkit cannot open a display here, before it tries (and aborts): neither DISPLAY nor
+// WAYLAND_DISPLAY is set and no platform was chosen. Empty when there may be one.
+QString missingDisplay();
+
+// Holds the lock of one running kiosk per user and display while it lives.
+class InstanceLock {
+public:
+    InstanceLock();
+    ~InstanceLock();
+    InstanceLock(const InstanceLock &) = delete;
+    InstanceLock &operator=(const InstanceLock &) = delete;
+    // Takes the lock of this user's display (the toolkit's platform and display name); false, with what
+    // holds it in `error`, when another instance runs there.
+    bool acquire(QString &error);
+
+private:
+    std::unique_ptr<QLockFile> m_file;
+};
+
+// A touch kiosk shows no mouse pointer over its screens unless asked to (a windowed run always shows it).
+void applyCursor(bool showCursor, bool windowed);
 
 // The folder holding assets/: the given one, else the pack installed beside the program, else the build's.
 QString assetRoot(const QString &given);

@@ -6,6 +6,7 @@
 #include "support/fakes.h"
 #include "support/qml.h"
 
+#include <QCursor>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
@@ -211,6 +212,28 @@ private slots:
         QCOMPARE(window->size(), area.size() * 2 / 3);
         QCOMPARE(window->geometry().center(), area.center());
         QVERIFY(window->visibility() != QWindow::FullScreen);
+    }
+
+    // A touch kiosk shows no mouse pointer; asked for, or in a window, the pointer stays.
+    void thePointerIsHiddenOnAKioskOnly_data()
+    {
+        QTest::addColumn<bool>("showCursor");
+        QTest::addColumn<bool>("windowed");
+        QTest::addColumn<bool>("hidden");
+        QTest::newRow("kiosk") << false << false << true;
+        QTest::newRow("asked for") << true << false << false;
+        QTest::newRow("windowed") << false << true << false;
+    }
+    void thePointerIsHiddenOnAKioskOnly()
+    {
+        QFETCH(bool, showCursor);
+        QFETCH(bool, windowed);
+        QFETCH(bool, hidden);
+        startup::applyCursor(showCursor, windowed);
+        const QCursor *cursor = QGuiApplication::overrideCursor();
+        QCOMPARE(cursor && cursor->shape() == Qt::BlankCursor, hidden);
+        while (QGuiApplication::overrideCursor())
+            QGuiApplication::restoreOverrideCursor();
     }
 
     void aScreenThatDoesNotExistStopsStartUp()

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QImage>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -77,6 +78,80 @@ private slots:
         QCOMPARE(wrong.exitCode(), 2);
         QVERIFY(QString::fromLocal8Bit(wrong.readAllStandardError()).contains(QStringLiteral("--size")));
         QVERIFY(!QFileInfo::exists(out.filePath(QStringLiteral("none"))));
+    }
+
+    // Without a display: one line that names what is missing and a failure status, never the toolkit's abort
+    // with its advice to reinstall.
+    void withoutADisplayItSaysWhy_data()
+    {
+        QTest::addColumn<QString>("display"); // empty: none set
+        QTest::addColumn<QString>("line");
+        QTest::newRow("none set") << QString()
+                                  << QStringLiteral(
+                                         "lakvora: there is no display to show the kiosk on: neither DISPLAY nor WAYLAND_DISPLAY is set");
+        QTest::newRow("no server there") << QStringLiteral(":7913")
+                                         << QStringLiteral("lakvora: the display DISPLAY=:7913 could not be opened");
+    }
+    void withoutADisplayItSaysWhy()
+    {
+        QFETCH(QString, display);
+        QFETCH(QString, line);
+        QTemporaryDir home;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+            environment.remove(QLatin1String(name));
+        if (!display.isEmpty())
+            environment.insert(QStringLiteral("DISPLAY"), display);
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
+        QProcess app;
+        app.setProcessEnvironment(environment);
+        app.start(QStringLiteral(LAKVORA_APP), {QStringLiteral("--store-path"), home.filePath(QStringLiteral("store.sqlite3"))});
+        QVERIFY(app.waitForFinished(20000));
+        const QString errors = QString::fromLocal8Bit(app.readAllStandardError());
+        QCOMPARE(app.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(app.exitCode(), 1);
+        QVERIFY2(errors.contains(line), qPrintable(errors));
+        QVERIFY2(!errors.contains(QStringLiteral("einstall")), qPrintable(errors));
+    }
+
+    // One kiosk per user and display: a second start says so and ends; the first plays on.
+    void aSecondInstanceOnTheSameDisplayEnds()
+    {
+        const QString server = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+        if (server.isEmpty())
+            QSKIP("Xvfb is needed (scripts/install-deps installs it)");
+        QProcess x;
+        x.start(server, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"), QStringLiteral("tcp"),
+                         QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("800x600x24")});
+        QVERIFY(x.waitForStarted() && x.waitForReadyRead(10000));
+        const QString display = QLatin1Char(':') + QString::fromLatin1(x.readLine().trimmed());
+        QTemporaryDir home;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("DISPLAY"), display);
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
+        environment.remove(QStringLiteral("GOOGLE_CLOUD_PROJECT"));
+        const QStringList arguments{QStringLiteral("--store-path"), home.filePath(QStringLiteral("store.sqlite3"))};
+        QProcess first, second;
+        first.setProcessEnvironment(environment);
+        second.setProcessEnvironment(environment);
+        first.start(QStringLiteral(LAKVORA_APP), arguments);
+        QVERIFY(first.waitForStarted());
+        QVERIFY(!first.waitForFinished(2000));
+        second.start(QStringLiteral(LAKVORA_APP), arguments);
+        QVERIFY(second.waitForFinished(20000));
+        const QString errors = QString::fromLocal8Bit(second.readAllStandardError());
+        QCOMPARE(second.exitCode(), 1);
+        QVERIFY2(errors.contains(
+                     QStringLiteral("lakvora: Lakvora runs on this display already (process %1); this one ends").arg(first.processId())),
+                 qPrintable(errors));
+        QCOMPARE(first.state(), QProcess::Running);
+        first.terminate();
+        QVERIFY(first.waitForFinished(10000));
+        x.terminate();
+        x.waitForFinished(5000);
     }
 };
 
