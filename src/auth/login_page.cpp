@@ -137,7 +137,7 @@ QCoro::Task<void> LoginPageState::signIn(QString typedName, QString typedPasswor
                 qCInfo(lcSession).noquote() << QStringLiteral("\"%1\" signed in").arg(sys::forLog(userName));
                 if (heldName && *heldName != userName && heldToken && !heldToken->isEmpty()) {
                     try {
-                        co_await releaseSession(services, *heldName, *heldToken);
+                        co_await releaseSession(services, *heldName, heldToken);
                         qCInfo(lcSession).noquote()
                             << QStringLiteral("the session of \"%1\" on this device was freed").arg(sys::forLog(*heldName));
                     } catch (const store::StoreError &error) {
