@@ -624,12 +624,11 @@ QString unknownCommand(const QStringList &positional)
     return QStringLiteral("unknown command '%1'; the commands are %2").arg(typed, names.join(QStringLiteral(", ")));
 }
 
-// Runs a task on a local event loop: the tool does one thing and then ends.
-int finish(QCoro::Task<int> task, Io &io)
+// The line and the exit status of the error being handled; called inside a catch block.
+int reportFailure(Io &io)
 {
     try {
-        // Store calls carry their own deadlines; this only keeps a hung tool from hanging for ever.
-        return sys::runToEnd(std::move(task), std::chrono::hours(1));
+        throw;
     } catch (const Failure &failure) {
         io.err << "lakvora-admin: " << failure.message() << '\n';
         if (failure.status == Usage)
@@ -641,6 +640,17 @@ int finish(QCoro::Task<int> task, Io &io)
         io.err << "lakvora-admin: " << error.what() << '\n';
     }
     return Failed;
+}
+
+// Runs a task on a local event loop: the tool does one thing and then ends.
+int finish(QCoro::Task<int> task, Io &io)
+{
+    try {
+        // Store calls carry their own deadlines; this only keeps a hung tool from hanging for ever.
+        return sys::runToEnd(std::move(task), std::chrono::hours(1));
+    } catch (...) {
+        return reportFailure(io);
+    }
 }
 
 } // namespace
@@ -715,14 +725,8 @@ int run(const QStringList &arguments, const QProcessEnvironment &environment, Io
             store = std::make_unique<store::DocumentStore>(store::makeBackend(settings));
         Context context{parser, io, store.get(), settings, named ? rest.first() : QString(), parser.isSet(QStringLiteral("json"))};
         return finish(command->handler(context), io);
-    } catch (const Failure &failure) {
-        io.err << "lakvora-admin: " << failure.message() << '\n';
-        if (failure.status == Usage)
-            io.err << "Try 'lakvora-admin --help' for more information.\n";
-        return failure.status;
-    } catch (const store::StoreError &error) {
-        io.err << "lakvora-admin: " << error.message() << '\n';
-        return Failed;
+    } catch (...) {
+        return reportFailure(io);
     }
 }
 
