@@ -454,6 +454,42 @@ private slots:
         QVERIFY(!run({QStringLiteral("check"), QStringLiteral("demo")}).out.contains(named));
     }
 
+    // Every player at a glance, by name: her switch, her games, a held session, the latest result and its age.
+    void listShowsEveryPlayer()
+    {
+        QCOMPARE(runAdmin(local({QStringLiteral("player"), QStringLiteral("list")})).out, QStringLiteral("No players.\n"));
+        for (const char *name : {"zed", "ana"})
+            QCOMPARE(runAdmin(local({QStringLiteral("player"), QStringLiteral("create"), QLatin1String(name), QStringLiteral("--games"),
+                                     QStringLiteral("Sorat,Roulette")}),
+                              QStringLiteral("pw"))
+                         .status,
+                     0);
+        store::DocumentStore s(store::LocalBackend::open(m_file));
+        test::await(s.update(player::document(QStringLiteral("zed")),
+                             {{player::field::status, false}, {player::field::loginSession, QStringLiteral("tok")}}));
+        store::WriteBatch record;
+        record.create(player::document(QStringLiteral("ana")).collection(player::record::collection).doc(QStringLiteral("r1")),
+                      {{player::record::createdDate, QDateTime::currentDateTimeUtc().addSecs(-150)}, {player::record::result, 7}});
+        test::await(s.commit(std::move(record)));
+
+        const Result text = runAdmin(local({QStringLiteral("player"), QStringLiteral("list")}));
+        QCOMPARE(text.status, 0);
+        const QStringList lines = text.out.split(u'\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 3);
+        const auto words = [](const QString &line) { return line.simplified(); };
+        QCOMPARE(words(lines[1]), QStringLiteral("ana on Sorat, Roulette free 7 2 min"));
+        QCOMPARE(words(lines[2]), QStringLiteral("zed off Sorat, Roulette held - -"));
+
+        const QJsonArray players = runAdmin(local({QStringLiteral("player"), QStringLiteral("list"), QStringLiteral("--json")}))
+                                       .json()
+                                       .value(QStringLiteral("players"))
+                                       .toArray();
+        QCOMPARE(players.size(), 2);
+        QCOMPARE(players[1].toObject().value(QStringLiteral("sessionHeld")).toBool(), true);
+        QVERIFY(players[0].toObject().value(QStringLiteral("published")).isString());
+        QVERIFY(players[1].toObject().value(QStringLiteral("published")).isNull());
+    }
+
     void checkReportsThroughTheExitStatus()
     {
         QCOMPARE(runAdmin(local({QStringLiteral("player"), QStringLiteral("create"), QStringLiteral("demo"), QStringLiteral("--games"),
@@ -544,9 +580,11 @@ private slots:
         QTest::newRow("letters swapped") << QStringLiteral("player shwo demo") << QStringLiteral("did you mean 'player show'?");
         QTest::newRow("capital") << QStringLiteral("Player create demo") << QStringLiteral("did you mean 'player create'?");
         QTest::newRow("one word") << QStringLiteral("stat demo") << QStringLiteral("did you mean 'stats'?");
-        QTest::newRow("a word too many") << QStringLiteral("stores") << QStringLiteral("did you mean 'store'?");
-        QTest::newRow("no such command") << QStringLiteral(
-            "player delete demo") << QStringLiteral("the commands are player create, player set, player show, player check, stats, store");
+        QTest::newRow("a letter too many") << QStringLiteral("stores") << QStringLiteral("did you mean 'store'?");
+        QTest::newRow("list") << QStringLiteral("player lst") << QStringLiteral("did you mean 'player list'?");
+        QTest::newRow("no such command")
+            << QStringLiteral("player delete demo")
+            << QStringLiteral("the commands are player create, player set, player show, player check, player list, stats, store");
     }
     void aTypoNamesTheNearestCommand()
     {
@@ -598,6 +636,9 @@ private slots:
                      .size(),
                  10);
         QCOMPARE(runAdmin(cloud + QStringList{QStringLiteral("player"), QStringLiteral("check"), QStringLiteral("mira")}).status, 0);
+        const Result listed = runAdmin(cloud + QStringList{QStringLiteral("player"), QStringLiteral("list")});
+        QCOMPARE(listed.status, 0);
+        QCOMPARE(listed.out.split(u'\n', Qt::SkipEmptyParts).value(1).simplified(), QStringLiteral("mira on Green Mavelo free - -"));
 
         // A store that does not answer: a clear error, not a hang.
         const Result down = runAdmin({QStringLiteral("--project"), project, QStringLiteral("--emulator-host"),

@@ -18,6 +18,7 @@
 #include <QJsonObject>
 #include <QRandomGenerator>
 
+#include <algorithm>
 #include <numeric>
 
 namespace lakvora::admin {
@@ -189,6 +190,8 @@ struct Command {
     QCoro::Task<int> (*handler)(Context);
     // Whether it takes a player name after its words.
     bool named = true;
+    // Whether it works on the store (the store command only names it).
+    bool opensStore = true;
 };
 
 const QList<Command> &commands();
@@ -526,6 +529,76 @@ QCoro::Task<int> stats(Context c)
     co_return Ok;
 }
 
+// How long ago, in the largest unit that fits: "12 s", "3 min", "2 h", "4 d".
+QString ageText(qint64 seconds)
+{
+    if (seconds < 60)
+        return QStringLiteral("%1 s").arg(std::max<qint64>(seconds, 0));
+    if (seconds < 3600)
+        return QStringLiteral("%1 min").arg(seconds / 60);
+    if (seconds < 86400)
+        return QStringLiteral("%1 h").arg(seconds / 3600);
+    return QStringLiteral("%1 d").arg(seconds / 86400);
+}
+
+QCoro::Task<int> listPlayers(Context c)
+{
+    std::vector<store::DocumentSnapshot> players;
+    try {
+        players = co_await c.store->list(playerCollection(), QString(), 100000);
+    } catch (const store::StoreError &error) {
+        if (error.code() != store::StoreError::Code::PermissionDenied)
+            throw;
+        throw Failure(Failed, QStringLiteral("the store refused to list the players (%1): the project's rules let nobody list "
+                                             "them, and the operator tool has no credentials of its own")
+                                  .arg(error.message()));
+    }
+    std::sort(players.begin(), players.end(), [](const auto &a, const auto &b) { return a.ref().id() < b.ref().id(); });
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    QList<QStringList> rows{{QStringLiteral("name"), QStringLiteral("status"), QStringLiteral("games"), QStringLiteral("session"),
+                             QStringLiteral("last result"), QStringLiteral("published")}};
+    QJsonArray list;
+    for (const store::DocumentSnapshot &doc : players) {
+        const QString name = doc.ref().id();
+        QString status = QStringLiteral("?"), games = QStringLiteral("?");
+        try {
+            status = player::boolean(doc, player::field::status) ? QStringLiteral("on") : QStringLiteral("off");
+        } catch (const player::FieldError &) { // NOLINT(bugprone-empty-catch): "?" says it, `player check` says why
+        }
+        try {
+            games = player::textList(doc, player::field::gameNames).join(QStringLiteral(", "));
+        } catch (const player::FieldError &) { // NOLINT(bugprone-empty-catch): as above
+        }
+        const std::vector<store::DocumentSnapshot> latest =
+            co_await c.store->list(doc.ref().collection(player::record::collection), player::record::createdDate, 1);
+        QString result = QStringLiteral("-"), age = QStringLiteral("-");
+        QJsonValue publishedAt;
+        if (!latest.empty()) {
+            result = latest.front().field(player::record::result).value_or(store::Value()).debugText();
+            if (const auto at = latest.front().field(player::record::createdDate).value_or(store::Value()).toTimestamp()) {
+                age = ageText(at->secsTo(now));
+                publishedAt = at->toString(Qt::ISODateWithMs);
+            }
+        }
+        const bool held = holdsSession(doc);
+        rows.append({name, status, games.isEmpty() ? QStringLiteral("none") : games, held ? QStringLiteral("held") : QStringLiteral("free"),
+                     result, age});
+        list.append(QJsonObject{{QStringLiteral("name"), name},
+                                {QStringLiteral("status"), status},
+                                {QStringLiteral("games"), games},
+                                {QStringLiteral("sessionHeld"), held},
+                                {QStringLiteral("lastResult"), result},
+                                {QStringLiteral("published"), publishedAt}});
+    }
+    if (c.json)
+        printJson(c.io.out, {{QStringLiteral("players"), list}});
+    else if (players.empty())
+        c.io.out << "No players.\n";
+    else
+        c.io.out << table(rows);
+    co_return Ok;
+}
+
 QCoro::Task<int> where(Context c)
 {
     const bool local = c.settings.kind == store::StoreSettings::Kind::Local;
@@ -564,11 +637,16 @@ const QList<Command> &commands()
          QStringLiteral("NAME\n    Every field that would refuse a sign-in or stop a game, with a fix; exit status 1 when any."),
          {},
          check},
+        {{QStringLiteral("player"), QStringLiteral("list")},
+         QStringLiteral("\n    Every player: status, games, whether a device holds her session, the latest result and its age."),
+         {},
+         listPlayers,
+         false},
         {{QStringLiteral("stats")},
          QStringLiteral("NAME [--days N] [--results N]\n    The latest day counts and published results, newest first."),
          {QStringLiteral("days"), QStringLiteral("results")},
          stats},
-        {{QStringLiteral("store")}, QStringLiteral("\n    Which store the options name."), {}, where, false},
+        {{QStringLiteral("store")}, QStringLiteral("\n    Which store the options name."), {}, where, false, false},
     };
     return table;
 }
@@ -721,7 +799,7 @@ int run(const QStringList &arguments, const QProcessEnvironment &environment, Io
             !error.isEmpty())
             usage(error);
         std::unique_ptr<store::DocumentStore> store;
-        if (named)
+        if (command->opensStore)
             store = std::make_unique<store::DocumentStore>(store::makeBackend(settings));
         Context context{parser, io, store.get(), settings, named ? rest.first() : QString(), parser.isSet(QStringLiteral("json"))};
         return finish(command->handler(context), io);
