@@ -14,7 +14,10 @@ Rectangle {
         Component.onCompleted: start()
     }
 
+    // Fitted, so centred with bars on a window of another shape than 16:9; every control below is placed on
+    // the drawn picture.
     Image {
+        objectName: "picture"
         anchors.fill: parent
         source: MyApp.asset("assets/auth/game-select.png")
         fillMode: Image.PreserveAspectFit
@@ -39,7 +42,7 @@ Rectangle {
             anchors.centerIn: parent
             text: screen.userName
             color: "white"
-            font.pixelSize: Math.max(1, 0.016 * screen.width)
+            font.pixelSize: Math.max(1, 0.016 * SessionLayout.selectPicture(screen.width, screen.height).width)
         }
     }
     Placed {

@@ -54,22 +54,32 @@ inline QRectF loginLogo(QSizeF s)
     return {0.5 * s.width(), exit.bottom(), 0.5 * s.width(), 0.7 * s.height()};
 }
 
-// Game selection: the name plate and exit area 0.08 H from the top; two rows of five tiles spread evenly.
+// Game selection: one 16:9 picture fitted into the window, with bars where the window has another shape.
+// Its name plate and exit area lie 0.08 H from its top and its two rows of five tiles are spread evenly, W
+// and H being the drawn picture's, so that every control and tap area sits on what is drawn.
+inline QRectF selectPicture(QSizeF s)
+{
+    const QSizeF drawn = QSizeF(16, 9).scaled(s, Qt::KeepAspectRatio);
+    return {QPointF((s.width() - drawn.width()) / 2, (s.height() - drawn.height()) / 2), drawn};
+}
 inline QRectF selectNamePlate(QSizeF s)
 {
-    return {0.215 * s.width(), 0.08 * s.height(), 0.17 * s.width(), 0.08 * s.height()};
+    const QRectF p = selectPicture(s);
+    return {p.x() + 0.215 * p.width(), p.y() + 0.08 * p.height(), 0.17 * p.width(), 0.08 * p.height()};
 }
 inline QRectF selectExitArea(QSizeF s)
 {
-    return {(0.215 + 0.17 + 0.435) * s.width(), 0.08 * s.height(), 0.17 * s.width(), 0.08 * s.height()};
+    const QRectF p = selectPicture(s);
+    return {p.x() + (0.215 + 0.17 + 0.435) * p.width(), p.y() + 0.08 * p.height(), 0.17 * p.width(), 0.08 * p.height()};
 }
 // row 0: the games; row 1: the second row. index 0 to 4 from the left.
 inline QRectF selectTile(QSizeF s, int row, int index)
 {
-    const double W = s.width(), H = s.height();
+    const QRectF p = selectPicture(s);
+    const double W = p.width(), H = p.height();
     const double gap = (W - 5 * 0.17 * W) / 6;
     const double top = 0.16 * H + 0.14 * H + row * (0.3 * H + 15);
-    return {gap + index * (0.17 * W + gap), top, 0.17 * W, 0.3 * H};
+    return {p.x() + gap + index * (0.17 * W + gap), p.y() + top, 0.17 * W, 0.3 * H};
 }
 
 } // namespace lakvora::layout

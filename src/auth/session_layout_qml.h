@@ -20,6 +20,7 @@ public:
     Q_INVOKABLE QRectF loginArea(qreal w, qreal h) const { return layout::loginArea({w, h}); }
     Q_INVOKABLE QRectF loginExitArea(qreal w, qreal h) const { return layout::loginExitArea({w, h}); }
     Q_INVOKABLE QRectF loginLogo(qreal w, qreal h) const { return layout::loginLogo({w, h}); }
+    Q_INVOKABLE QRectF selectPicture(qreal w, qreal h) const { return layout::selectPicture({w, h}); }
     Q_INVOKABLE QRectF selectNamePlate(qreal w, qreal h) const { return layout::selectNamePlate({w, h}); }
     Q_INVOKABLE QRectF selectExitArea(qreal w, qreal h) const { return layout::selectExitArea({w, h}); }
     Q_INVOKABLE QRectF selectTile(qreal w, qreal h, int row, int index) const { return layout::selectTile({w, h}, row, index); }

@@ -73,20 +73,32 @@ private slots:
         QTRY_COMPARE(rig.moves, (QStringList{QStringLiteral("Splash"), QStringLiteral("LoginPage")}));
     }
 
-    void gameSelectLayout_data() { addSizes(); }
+    // The picture is fitted with bars at other shapes than 16:9; the plate, the name and every tap area lie
+    // on what is drawn, at every kiosk size.
+    void gameSelectLayout_data()
+    {
+        QTest::addColumn<QSize>("size");
+        for (const QSize size :
+             {QSize(1920, 1080), QSize(1366, 768), QSize(1280, 800), QSize(1920, 1200), QSize(1024, 768), QSize(1280, 1024)})
+            QTest::addRow("%dx%d", size.width(), size.height()) << size;
+    }
     void gameSelectLayout()
     {
         QFETCH(QSize, size);
-        SessionRig rig;
+        SessionRig rig(QStringLiteral(LAKVORA_ASSET_ROOT));
         ScreenWindow w(size);
         rig.root->navigator()->go(QStringLiteral("GameSelect"), {{QStringLiteral("userName"), QStringLiteral("ana")}});
-        const qreal W = size.width(), H = size.height();
-        COMPARE_RECT(w.rect("namePlate"), QRectF(0.215 * W, 0.08 * H, 0.17 * W, 0.08 * H));
-        COMPARE_RECT(w.rect("exitArea"), QRectF(0.82 * W, 0.08 * H, 0.17 * W, 0.08 * H));
+        QQuickItem *picture = w.item("picture");
+        QTRY_VERIFY(picture->property("paintedWidth").toReal() > 0);
+        const qreal W = picture->property("paintedWidth").toReal(), H = picture->property("paintedHeight").toReal();
+        const qreal X = (size.width() - W) / 2, Y = (size.height() - H) / 2;
+        QVERIFY(qAbs(W / H - 16.0 / 9) < 0.01);
+        COMPARE_RECT(w.rect("namePlate"), QRectF(X + 0.215 * W, Y + 0.08 * H, 0.17 * W, 0.08 * H));
+        COMPARE_RECT(w.rect("exitArea"), QRectF(X + 0.82 * W, Y + 0.08 * H, 0.17 * W, 0.08 * H));
         for (int i = 0; i < 5; ++i) {
-            const qreal x = 0.025 * W + i * 0.195 * W;
-            COMPARE_RECT(w.rect(qPrintable(QStringLiteral("game%1").arg(i + 1))), QRectF(x, 0.3 * H, 0.17 * W, 0.3 * H));
-            COMPARE_RECT(w.rect(qPrintable(QStringLiteral("second%1").arg(i + 1))), QRectF(x, 0.6 * H + 15, 0.17 * W, 0.3 * H));
+            const qreal x = X + 0.025 * W + i * 0.195 * W;
+            COMPARE_RECT(w.rect(qPrintable(QStringLiteral("game%1").arg(i + 1))), QRectF(x, Y + 0.3 * H, 0.17 * W, 0.3 * H));
+            COMPARE_RECT(w.rect(qPrintable(QStringLiteral("second%1").arg(i + 1))), QRectF(x, Y + 0.6 * H + 15, 0.17 * W, 0.3 * H));
         }
     }
 
