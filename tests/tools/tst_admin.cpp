@@ -149,7 +149,8 @@ private slots:
         QFETCH(QStringList, arguments);
         QFETCH(int, status);
         QFETCH(QString, message);
-        const Result r = runAdmin(local(QStringList{QStringLiteral("player"), QStringLiteral("create")} + arguments), QStringLiteral("pw"));
+        const Result r =
+            runAdmin(local(QStringList{QStringLiteral("player"), QStringLiteral("create")} + arguments), QStringLiteral("pw-1234"));
         QCOMPARE(r.status, status);
         QVERIFY2(r.err.contains(message), qPrintable(r.err));
         QVERIFY(r.out.isEmpty());
@@ -159,7 +160,7 @@ private slots:
     {
         const QStringList create = local(
             {QStringLiteral("player"), QStringLiteral("create"), QStringLiteral("demo"), QStringLiteral("--games"), QStringLiteral("all")});
-        QCOMPARE(runAdmin(create, QStringLiteral("first")).status, 0);
+        QCOMPARE(runAdmin(create, QStringLiteral("first-pw")).status, 0);
         const store::Fields first = stored();
         QCOMPARE(runAdmin(create, QStringLiteral("second")).status, 1);
         QVERIFY(stored() == first);
@@ -193,7 +194,7 @@ private slots:
         QFETCH(QStringList, changed);
         QCOMPARE(runAdmin(local({QStringLiteral("player"), QStringLiteral("create"), QStringLiteral("demo"), QStringLiteral("--games"),
                                  QStringLiteral("all")}),
-                          QStringLiteral("first"))
+                          QStringLiteral("first-pw"))
                      .status,
                  0);
         // A session token as a sign-in leaves it, so that --logout has something to free.
@@ -228,7 +229,7 @@ private slots:
         QVERIFY(!test::await(s.exists(playerCollection().doc(QStringLiteral("ghost")))));
         QCOMPARE(runAdmin(local({QStringLiteral("player"), QStringLiteral("create"), QStringLiteral("demo"), QStringLiteral("--games"),
                                  QStringLiteral("all")}),
-                          QStringLiteral("pw"))
+                          QStringLiteral("pw-1234"))
                      .status,
                  0);
         QCOMPARE(runAdmin(local({QStringLiteral("player"), QStringLiteral("set"), QStringLiteral("demo")})).status, 2);
@@ -428,7 +429,7 @@ private slots:
     {
         QCOMPARE(runAdmin(local({QStringLiteral("player"), QStringLiteral("create"), QStringLiteral("demo"), QStringLiteral("--games"),
                                  QStringLiteral("all")}),
-                          QStringLiteral("pw"))
+                          QStringLiteral("pw-1234"))
                      .status,
                  0);
         const QString named = QStringLiteral("demo is signed in on a device; only that device can let her in; "
@@ -461,7 +462,7 @@ private slots:
         for (const char *name : {"zed", "ana"})
             QCOMPARE(runAdmin(local({QStringLiteral("player"), QStringLiteral("create"), QLatin1String(name), QStringLiteral("--games"),
                                      QStringLiteral("Sorat,Roulette")}),
-                              QStringLiteral("pw"))
+                              QStringLiteral("pw-1234"))
                          .status,
                      0);
         store::DocumentStore s(store::LocalBackend::open(m_file));
@@ -490,11 +491,44 @@ private slots:
         QVERIFY(players[1].toObject().value(QStringLiteral("published")).isNull());
     }
 
+    // A password is long enough, and typed twice the same at a terminal, or nothing is stored.
+    void aNewPasswordIsCheckedBeforeItIsStored_data()
+    {
+        QTest::addColumn<QStringList>("typed"); // one answer per question
+        QTest::addColumn<bool>("terminal");
+        QTest::addColumn<QString>("refusal"); // empty: stored
+        QTest::newRow("piped") << QStringList{QStringLiteral("pw-1234")} << false << QString();
+        QTest::newRow("typed twice") << QStringList{QStringLiteral("pw-1234"), QStringLiteral("pw-1234")} << true << QString();
+        QTest::newRow("typed twice, differently") << QStringList{QStringLiteral("pw-1234"), QStringLiteral("pw-1243")} << true
+                                                  << QStringLiteral("the two passwords differ; nothing was changed");
+        QTest::newRow("too short") << QStringList{QStringLiteral("pw-12")} << false
+                                   << QStringLiteral("the password must have at least 6 characters");
+    }
+    void aNewPasswordIsCheckedBeforeItIsStored()
+    {
+        QFETCH(QStringList, typed);
+        QFETCH(bool, terminal);
+        QFETCH(QString, refusal);
+        QString out, err;
+        QTextStream outStream(&out), errStream(&err);
+        admin::Io io{outStream, errStream,
+                     [&typed](const QString &) { return typed.isEmpty() ? std::nullopt : std::optional(typed.takeFirst()); }, terminal};
+        const int status = admin::run(local({QStringLiteral("player"), QStringLiteral("create"), QStringLiteral("demo"),
+                                             QStringLiteral("--games"), QStringLiteral("all")}),
+                                      QProcessEnvironment(), io);
+        errStream.flush();
+        QCOMPARE(status, refusal.isEmpty() ? 0 : 2);
+        QVERIFY2(err.contains(refusal), qPrintable(err));
+        QVERIFY(typed.isEmpty());
+        store::DocumentStore s(store::LocalBackend::open(m_file));
+        QCOMPARE(test::await(s.exists(player::document(QStringLiteral("demo")))), refusal.isEmpty());
+    }
+
     void checkReportsThroughTheExitStatus()
     {
         QCOMPARE(runAdmin(local({QStringLiteral("player"), QStringLiteral("create"), QStringLiteral("demo"), QStringLiteral("--games"),
                                  QStringLiteral("all")}),
-                          QStringLiteral("pw"))
+                          QStringLiteral("pw-1234"))
                      .status,
                  0);
         store::DocumentStore s(store::LocalBackend::open(m_file));
@@ -513,7 +547,7 @@ private slots:
     {
         QCOMPARE(runAdmin(local({QStringLiteral("player"), QStringLiteral("create"), QStringLiteral("demo"), QStringLiteral("--games"),
                                  QStringLiteral("all")}),
-                          QStringLiteral("pw"))
+                          QStringLiteral("pw-1234"))
                      .status,
                  0);
         {
@@ -616,7 +650,7 @@ private slots:
         QCOMPARE(runAdmin(cloud
                               + QStringList{QStringLiteral("player"), QStringLiteral("create"), QStringLiteral("mira"),
                                             QStringLiteral("--games"), QStringLiteral("Green Mavelo")},
-                          QStringLiteral("pw"))
+                          QStringLiteral("pw-1234"))
                      .status,
                  0);
         QString error;

@@ -363,6 +363,10 @@ struct Context {
             usage(QStringLiteral("no password: give it on standard input (it is never taken from the command line)"));
         if (*typed != typed->trimmed())
             usage(QStringLiteral("the password has blanks at an end, which the login screen trims away"));
+        if (typed->size() < minimumPasswordLength)
+            usage(QStringLiteral("the password must have at least %1 characters").arg(minimumPasswordLength));
+        if (io.confirmPassword && io.readPassword(QStringLiteral("The same again: ")) != typed)
+            usage(QStringLiteral("the two passwords differ; nothing was changed"));
         return *typed;
     }
     void done(const QString &text, const QJsonObject &json) const

@@ -29,7 +29,12 @@ struct Io {
     QTextStream &err;
     // The password typed or piped on standard input; nothing when there is none.
     std::function<std::optional<QString>(const QString &prompt)> readPassword;
+    // Typed at a terminal, unseen: a new password is asked twice.
+    bool confirmPassword = false;
 };
+
+// The shortest password the tool stores.
+constexpr int minimumPasswordLength = 6;
 
 // Exit statuses.
 enum Status { Ok = 0, Failed = 1, Usage = 2, NoPlayer = 3 };

@@ -47,7 +47,7 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationName(QStringLiteral("Lakvora"));
     QTextStream out(stdout);
     QTextStream err(stderr);
-    lakvora::admin::Io io{out, err, readPassword};
+    lakvora::admin::Io io{out, err, readPassword, bool(isatty(STDIN_FILENO))};
     QList<QByteArray> raw;
     for (int i = 1; i < argc; ++i)
         raw.append(QByteArray(argv[i]));
