@@ -50,7 +50,12 @@ int main(int argc, char *argv[])
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments.append(QString::fromLocal8Bit(argv[i]));
-    const SettingsParse parsed = parseSettings(arguments, QProcessEnvironment::systemEnvironment());
+    // Named before anything asks for a standard folder, so that the defaults shown are the ones used.
+    QCoreApplication::setApplicationName(QStringLiteral("Lakvora"));
+    QCoreApplication::setOrganizationName(QStringLiteral("Lakvora"));
+    const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    const QStringList configFiles = config::standardFiles(environment);
+    SettingsParse parsed = parseSettings(arguments, environment, QStringLiteral(LAKVORA_DEFAULT_PROJECT), configFiles);
     if (!parsed.settings) {
         QTextStream(parsed.exitCode == 0 ? stdout : stderr) << parsed.output;
         return parsed.exitCode;
@@ -70,18 +75,15 @@ int main(int argc, char *argv[])
     toolkitStarting = qInstallMessageHandler(displayFailure);
     QGuiApplication app(argc, argv);
     qInstallMessageHandler(toolkitStarting);
-    QGuiApplication::setApplicationName(QStringLiteral("Lakvora"));
-    QGuiApplication::setOrganizationName(QStringLiteral("Lakvora"));
     QGuiApplication::setApplicationVersion(QStringLiteral(LAKVORA_VERSION));
     QGuiApplication::setDesktopFileName(QStringLiteral("lakvora"));
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     QQuickStyle::setStyle(QStringLiteral("Material"));
-    const AppSettings &settings = *parsed.settings;
 
-    const QString assets = startup::assetRoot(settings.assetRoot);
+    const QString assets = startup::assetRoot(parsed.settings->assetRoot);
     startup::loadFonts(assets);
-    if (!settings.galleryDir.isEmpty())
-        return gallery::run(settings.galleryDir, settings.gallerySize, assets);
+    if (!parsed.settings->galleryDir.isEmpty())
+        return gallery::run(parsed.settings->galleryDir, parsed.settings->gallerySize, assets);
     time::QtScheduler scheduler;
     time::SystemClock clock;
     std::unique_ptr<prefs::SettingsPreferences> preferencesFile;
@@ -92,13 +94,18 @@ int main(int argc, char *argv[])
         return 1;
     }
     prefs::SettingsPreferences &preferences = *preferencesFile;
-    QString loudnessError;
-    const std::optional<audio::Loudness> loudness = resolveLoudness(settings, preferences, preferences.fileName(), loudnessError);
-    if (!loudness) {
-        sys::startupError(loudnessError);
-        return 2;
+    if (QString moved, error; !moveLoudnessOutOfPreferences(preferences, config::userFile(environment), moved, error)) {
+        qCWarning(lcStartup).noquote() << error;
+    } else if (!moved.isEmpty()) {
+        qCInfo(lcStartup).noquote() << moved;
+        parsed = parseSettings(arguments, environment, QStringLiteral(LAKVORA_DEFAULT_PROJECT), configFiles);
+        if (!parsed.settings) {
+            sys::startupError(parsed.output.section(u'\n', 0, 0).remove(QStringLiteral("lakvora: ")));
+            return parsed.exitCode;
+        }
     }
-    audio::MediaCuePlayers cues(assets, *loudness);
+    const AppSettings &settings = *parsed.settings;
+    audio::MediaCuePlayers cues(assets, settings.loudness);
     sys::StdoutConsole console;
     sys::QtProcessExit processExit;
     MyApp root(

@@ -2,7 +2,10 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QTextStream>
 
 namespace lakvora {
 
@@ -14,6 +17,53 @@ SettingsParse failure(const QString &message)
 }
 
 } // namespace
+
+SettingSources::SettingSources(const QCommandLineParser &parser, const QProcessEnvironment &environment, const config::Configuration &files)
+    : m_parser(parser), m_environment(environment), m_files(files)
+{
+}
+
+std::optional<config::Entry> SettingSources::find(const QCommandLineOption &option, const QString &variable) const
+{
+    const QString key = option.names().constFirst();
+    std::optional<config::Entry> found;
+    if (m_parser.isSet(option))
+        found =
+            config::Entry{option.valueName().isEmpty() ? QStringLiteral("true") : m_parser.value(option), QStringLiteral("command line")};
+    else if (!variable.isEmpty() && m_environment.contains(variable))
+        found = config::Entry{m_environment.value(variable), QStringLiteral("environment ") + variable};
+    else
+        found = m_files.find(key);
+    if (found)
+        m_origins[key] = found->origin;
+    return found;
+}
+
+bool SettingSources::isOn(const QCommandLineOption &option, QString &error) const
+{
+    const std::optional<config::Entry> entry = find(option);
+    if (!entry)
+        return false;
+    const QString value = entry->value.toLower();
+    if (value != u"true" && value != u"false")
+        error = QStringLiteral("%1 must be true or false, not '%2'").arg(named(option.names().constFirst(), *entry), entry->value);
+    return value == u"true";
+}
+
+QString SettingSources::origin(const QString &key) const
+{
+    const auto found = m_origins.find(key);
+    return found == m_origins.end() ? QStringLiteral("default") : found->second;
+}
+
+QString SettingSources::named(const QString &key, const config::Entry &entry)
+{
+    if (entry.origin == u"command line")
+        return QStringLiteral("--") + key;
+    if (entry.origin.startsWith(QStringLiteral("environment ")))
+        return entry.origin.mid(12);
+    return QStringLiteral("\"%1\" in %2").arg(key, entry.origin);
+}
 
 StoreOptions::StoreOptions()
     : m_project(QStringLiteral("project"), QStringLiteral("Firestore project id (default: $GOOGLE_CLOUD_PROJECT)."), QStringLiteral("id"))
@@ -33,66 +83,85 @@ void StoreOptions::addTo(QCommandLineParser &parser) const
     parser.addOptions({m_project, m_emulator, m_store, m_storePath, m_deadline});
 }
 
-QString StoreOptions::resolve(const QCommandLineParser &parser, const QProcessEnvironment &environment, const QString &buildDefaultProject,
-                              store::StoreSettings &out) const
+QString StoreOptions::resolve(const SettingSources &sources, const QString &buildDefaultProject, store::StoreSettings &out) const
 {
-    out.project =
-        parser.isSet(m_project) ? parser.value(m_project) : environment.value(QStringLiteral("GOOGLE_CLOUD_PROJECT"), buildDefaultProject);
-    out.emulatorHost = parser.isSet(m_emulator) ? parser.value(m_emulator) : environment.value(QStringLiteral("FIRESTORE_EMULATOR_HOST"));
+    const std::optional<config::Entry> project = sources.find(m_project, QStringLiteral("GOOGLE_CLOUD_PROJECT"));
+    out.project = project ? project->value : buildDefaultProject;
+    out.emulatorHost = sources.find(m_emulator, QStringLiteral("FIRESTORE_EMULATOR_HOST")).value_or(config::Entry{}).value;
     out.kind = out.project.isEmpty() ? store::StoreSettings::Kind::Local : store::StoreSettings::Kind::Firestore;
-    if (parser.isSet(m_store)) {
-        const QString kind = parser.value(m_store);
-        if (kind == u"local")
+    if (const std::optional<config::Entry> kind = sources.find(m_store)) {
+        if (kind->value == u"local")
             out.kind = store::StoreSettings::Kind::Local;
-        else if (kind == u"firestore")
+        else if (kind->value == u"firestore")
             out.kind = store::StoreSettings::Kind::Firestore;
         else
-            return QStringLiteral("--store must be firestore or local, not '%1'").arg(kind);
+            return QStringLiteral("%1 must be firestore or local, not '%2'")
+                .arg(SettingSources::named(QStringLiteral("store"), *kind), kind->value);
+        if (out.kind == store::StoreSettings::Kind::Firestore && out.project.isEmpty())
+            return QStringLiteral("%1 is firestore, which needs a project: give --project or set GOOGLE_CLOUD_PROJECT")
+                .arg(SettingSources::named(QStringLiteral("store"), *kind));
     }
-    if (out.kind == store::StoreSettings::Kind::Firestore && out.project.isEmpty())
-        return QStringLiteral("--store firestore needs a project: give --project or set GOOGLE_CLOUD_PROJECT");
-    out.localPath = parser.value(m_storePath);
-    if (parser.isSet(m_deadline)) {
+    out.localPath = sources.find(m_storePath).value_or(config::Entry{}).value;
+    if (const std::optional<config::Entry> deadline = sources.find(m_deadline)) {
         bool ok = false;
-        const double seconds = parser.value(m_deadline).toDouble(&ok);
+        const double seconds = deadline->value.toDouble(&ok);
         if (!ok || seconds <= 0 || seconds > 3600)
-            return QStringLiteral("--store-deadline must be a number of seconds above 0, not '%1'").arg(parser.value(m_deadline));
+            return QStringLiteral("%1 must be a number of seconds above 0, not '%2'")
+                .arg(SettingSources::named(QStringLiteral("store-deadline"), *deadline), deadline->value);
         out.deadline = std::chrono::milliseconds(qint64(seconds * 1000));
     }
     return {};
 }
 
-std::optional<audio::Loudness> resolveLoudness(const AppSettings &settings, const prefs::Preferences &preferences, const QString &where,
-                                               QString &error)
+namespace {
+
+// One line per setting, in the format of the files, with where its value came from.
+QString configurationText(const AppSettings &s, const SettingSources &sources)
 {
-    audio::Loudness loudness;
-    if (settings.volume) {
-        loudness.volume = *settings.volume;
-    } else if (const std::optional<QString> stored = preferences.read(QStringLiteral("volume"))) {
-        bool ok = false;
-        const int level = stored->trimmed().toInt(&ok);
-        if (!ok || level < 0 || level > 100) {
-            error = QStringLiteral("\"volume\" in %1 must be a whole number from 0 to 100, not '%2'").arg(where, *stored);
-            return std::nullopt;
-        }
-        loudness.volume = level;
+    const bool local = s.store.kind == store::StoreSettings::Kind::Local;
+    const std::vector<std::pair<QString, QString>> values{
+        {QStringLiteral("project"), s.store.project},
+        {QStringLiteral("emulator-host"), s.store.emulatorHost},
+        {QStringLiteral("store"), local ? QStringLiteral("local") : QStringLiteral("firestore")},
+        {QStringLiteral("store-path"), s.store.localPath.isEmpty() ? store::StoreSettings::defaultLocalPath() : s.store.localPath},
+        {QStringLiteral("store-deadline"), QString::number(double(s.store.deadline.count()) / 1000)},
+        {QStringLiteral("assets"), s.assetRoot},
+        {QStringLiteral("screen"), s.screen < 0 ? QString() : QString::number(s.screen)},
+        {QStringLiteral("renderer"), s.renderer},
+        {QStringLiteral("volume"), QString::number(s.loudness.volume)},
+        {QStringLiteral("mute"), s.loudness.muted ? QStringLiteral("true") : QStringLiteral("false")},
+        {QStringLiteral("cursor"), s.showCursor ? QStringLiteral("true") : QStringLiteral("false")},
+        {QStringLiteral("log-level"), s.logLevel},
+    };
+    // What an empty value means, so that the listing needs no manual beside it.
+    const std::map<QString, QString> empty{{QStringLiteral("project"), QStringLiteral("none: the embedded store")},
+                                           {QStringLiteral("emulator-host"), QStringLiteral("none: the cloud service")},
+                                           {QStringLiteral("assets"), QStringLiteral("the pack installed with the program")},
+                                           {QStringLiteral("screen"), QStringLiteral("the primary monitor")}};
+    QStringList lines;
+    qsizetype width = 0;
+    for (const auto &[key, value] : values)
+        width = std::max(width, key.size() + 3 + value.size());
+    for (const auto &[key, value] : values) {
+        QString origin = sources.origin(key);
+        if (value.isEmpty() && empty.count(key))
+            origin += QStringLiteral(" (%1)").arg(empty.at(key));
+        lines.append(QStringLiteral("%1 = %2").arg(key, value).leftJustified(width) + QStringLiteral("  # ") + origin);
     }
-    loudness.muted = settings.mute;
-    if (const std::optional<QString> stored = preferences.read(QStringLiteral("mute")); stored && !settings.mute) {
-        const QString value = stored->trimmed().toLower();
-        if (value != QLatin1String("true") && value != QLatin1String("false")) {
-            error = QStringLiteral("\"mute\" in %1 must be true or false, not '%2'").arg(where, *stored);
-            return std::nullopt;
-        }
-        loudness.muted = value == QLatin1String("true");
-    }
-    return loudness;
+    return lines.join(u'\n') + u'\n';
 }
 
-SettingsParse parseSettings(const QStringList &arguments, const QProcessEnvironment &environment, const QString &buildDefaultProject)
+} // namespace
+
+SettingsParse parseSettings(const QStringList &arguments, const QProcessEnvironment &environment, const QString &buildDefaultProject,
+                            const QStringList &configFiles)
 {
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Lakvora: full-screen kiosk client of four amusement wheel games."));
+    parser.setApplicationDescription(QStringLiteral("Lakvora: full-screen kiosk client of four amusement wheel games.\n\n"
+                                                    "Every option but the ones for a single run can also be set in "
+                                                    "/etc/lakvora/lakvora.conf or ~/.config/Lakvora/settings.conf as "
+                                                    "\"name = value\" (mute = true for a switch); the command line wins, "
+                                                    "then the user's file."));
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
     const StoreOptions storeOptions;
@@ -113,21 +182,22 @@ SettingsParse parseSettings(const QStringList &arguments, const QProcessEnvironm
         QStringLiteral("gallery"),
         QStringLiteral("Write a picture of every screen into this folder and exit (no store or display needed)."), QStringLiteral("dir"));
     const QCommandLineOption size(QStringLiteral("size"), QStringLiteral("With --gallery: the window size, such as 1920x1080."),
-                                  QStringLiteral("WxH"), QStringLiteral("1920x1080"));
-    const QCommandLineOption volume(
-        QStringLiteral("volume"),
-        QStringLiteral("Loudness of the sound cues, 0 to 100 (default 100, or \"volume\" in the preferences file)."),
-        QStringLiteral("0-100"));
-    const QCommandLineOption mute(QStringLiteral("mute"), QStringLiteral("No sound cues (also \"mute=true\" in the preferences file)."));
+                                  QStringLiteral("WxH"));
+    const QCommandLineOption volume(QStringLiteral("volume"), QStringLiteral("Loudness of the sound cues, 0 to 100 (default 100)."),
+                                    QStringLiteral("0-100"));
+    const QCommandLineOption mute(QStringLiteral("mute"), QStringLiteral("No sound cues."));
     const QCommandLineOption renderer(
         QStringLiteral("renderer"),
-        QStringLiteral("Scene-graph renderer: auto (software when OpenGL is drawn by the processor), software or opengl."),
-        QStringLiteral("kind"), QStringLiteral("auto"));
+        QStringLiteral("Scene-graph renderer: auto (software when OpenGL is drawn by the processor; the default), software or opengl."),
+        QStringLiteral("kind"));
     const QCommandLineOption logLevel(QStringLiteral("log-level"),
                                       QStringLiteral("Detail of the program's own log lines: error, warning, info (the default) or debug."),
-                                      QStringLiteral("level"), QStringLiteral("info"));
+                                      QStringLiteral("level"));
     const QCommandLineOption cursor(QStringLiteral("cursor"), QStringLiteral("Show the mouse pointer (hidden on a full-screen kiosk)."));
-    parser.addOptions({assets, screen, windowed, preview, machine, set, gallery, size, volume, mute, renderer, logLevel, cursor});
+    const QCommandLineOption printConfig(QStringLiteral("print-config"),
+                                         QStringLiteral("Show every setting's value and where it comes from, then exit."));
+    parser.addOptions(
+        {assets, screen, windowed, preview, machine, set, gallery, size, volume, mute, renderer, logLevel, cursor, printConfig});
 
     if (!parser.parse(arguments))
         return failure(parser.errorText());
@@ -144,37 +214,56 @@ SettingsParse parseSettings(const QStringList &arguments, const QProcessEnvironm
     if (!parser.positionalArguments().isEmpty())
         return failure(QStringLiteral("unexpected argument '%1'").arg(parser.positionalArguments().first()));
 
-    AppSettings s;
-    if (const QString error = storeOptions.resolve(parser, environment, buildDefaultProject, s.store); !error.isEmpty())
+    QString error;
+    const std::optional<config::Configuration> files = config::Configuration::read(configFiles, error);
+    if (!files)
         return failure(error);
-    if (parser.isSet(assets)) {
-        s.assetRoot = parser.value(assets);
+    const SettingSources sources(parser, environment, *files);
+
+    AppSettings s;
+    if (error = storeOptions.resolve(sources, buildDefaultProject, s.store); !error.isEmpty())
+        return failure(error);
+    if (const std::optional<config::Entry> entry = sources.find(assets); entry && !entry->value.isEmpty()) {
+        s.assetRoot = entry->value;
         if (!QFileInfo(s.assetRoot).isDir())
-            return failure(QStringLiteral("--assets: no such folder '%1'").arg(s.assetRoot));
+            return failure(
+                QStringLiteral("%1: no such folder '%2'").arg(SettingSources::named(QStringLiteral("assets"), *entry), s.assetRoot));
     }
-    if (parser.isSet(screen)) {
+    if (const std::optional<config::Entry> entry = sources.find(screen); entry && !entry->value.isEmpty()) {
         bool ok = false;
-        s.screen = parser.value(screen).toInt(&ok);
+        s.screen = entry->value.toInt(&ok);
         if (!ok || s.screen < 0)
-            return failure(QStringLiteral("--screen must be a monitor number from 0, not '%1'").arg(parser.value(screen)));
+            return failure(QStringLiteral("%1 must be a monitor number from 0, not '%2'")
+                               .arg(SettingSources::named(QStringLiteral("screen"), *entry), entry->value));
     }
     s.windowed = parser.isSet(windowed);
-    s.showCursor = parser.isSet(cursor);
-    if (parser.isSet(volume)) {
+    s.showCursor = sources.isOn(cursor, error);
+    s.loudness.muted = sources.isOn(mute, error);
+    if (!error.isEmpty())
+        return failure(error);
+    if (const std::optional<config::Entry> entry = sources.find(volume)) {
         bool ok = false;
-        const int level = parser.value(volume).toInt(&ok);
-        if (!ok || level < 0 || level > 100)
-            return failure(QStringLiteral("--volume must be a whole number from 0 to 100, not '%1'").arg(parser.value(volume)));
-        s.volume = level;
+        s.loudness.volume = entry->value.toInt(&ok);
+        if (!ok || s.loudness.volume < 0 || s.loudness.volume > 100)
+            return failure(QStringLiteral("%1 must be a whole number from 0 to 100, not '%2'")
+                               .arg(SettingSources::named(QStringLiteral("volume"), *entry), entry->value));
     }
-    s.mute = parser.isSet(mute);
-    s.renderer = parser.value(renderer);
-    if (!QStringList{QStringLiteral("auto"), QStringLiteral("software"), QStringLiteral("opengl")}.contains(s.renderer))
-        return failure(QStringLiteral("--renderer must be auto, software or opengl, not '%1'").arg(s.renderer));
-    s.logLevel = parser.value(logLevel);
-    if (!QStringList{QStringLiteral("error"), QStringLiteral("warning"), QStringLiteral("info"), QStringLiteral("debug")}.contains(
-            s.logLevel))
-        return failure(QStringLiteral("--log-level must be error, warning, info or debug, not '%1'").arg(s.logLevel));
+    if (const std::optional<config::Entry> entry = sources.find(renderer)) {
+        s.renderer = entry->value;
+        if (!QStringList{QStringLiteral("auto"), QStringLiteral("software"), QStringLiteral("opengl")}.contains(s.renderer))
+            return failure(QStringLiteral("%1 must be auto, software or opengl, not '%2'")
+                               .arg(SettingSources::named(QStringLiteral("renderer"), *entry), s.renderer));
+    }
+    if (const std::optional<config::Entry> entry = sources.find(logLevel)) {
+        s.logLevel = entry->value;
+        if (!QStringList{QStringLiteral("error"), QStringLiteral("warning"), QStringLiteral("info"), QStringLiteral("debug")}.contains(
+                s.logLevel))
+            return failure(QStringLiteral("%1 must be error, warning, info or debug, not '%2'")
+                               .arg(SettingSources::named(QStringLiteral("log-level"), *entry), s.logLevel));
+    }
+    if (parser.isSet(printConfig))
+        return {std::nullopt, 0, configurationText(s, sources)};
+
     s.previewAnimation = parser.value(preview);
     s.previewMachine = parser.value(machine);
     if (!s.previewMachine.isEmpty() && s.previewAnimation.isEmpty())
@@ -202,6 +291,49 @@ SettingsParse parseSettings(const QStringList &arguments, const QProcessEnvironm
         s.gallerySize = QSize(w, h);
     }
     return {s, 0, {}};
+}
+
+bool moveLoudnessOutOfPreferences(prefs::Preferences &preferences, const QString &userFile, QString &logLine, QString &error)
+{
+    const QStringList keys{QStringLiteral("volume"), QStringLiteral("mute")};
+    QStringList lines;
+    QString readError;
+    const std::optional<config::Configuration> existing = config::Configuration::read({userFile}, readError);
+    for (const QString &key : keys) {
+        const std::optional<QString> value = preferences.read(key);
+        // A file that sets the key already wins; one that cannot be read is left to the start-up to report.
+        if (value && existing && !existing->find(key))
+            lines.append(QStringLiteral("%1 = %2").arg(key, value->trimmed()));
+    }
+    if (lines.isEmpty()) {
+        if (existing) {
+            for (const QString &key : keys)
+                preferences.remove(key);
+        }
+        return true;
+    }
+    QFile file(userFile);
+    QByteArray before;
+    if (QFile current(userFile); current.open(QIODevice::ReadOnly))
+        before = current.readAll();
+    if (!QDir().mkpath(QFileInfo(userFile).absolutePath()) || !file.open(QIODevice::Append | QIODevice::Text)) {
+        error = QStringLiteral("the loudness could not be moved from the preferences to %1: %2").arg(userFile, file.errorString());
+        return false;
+    }
+    QTextStream out(&file);
+    if (!before.isEmpty() && !before.endsWith('\n'))
+        out << '\n';
+    out << "# Moved from the preferences file, which a logout empties.\n" << lines.join(u'\n') << '\n';
+    out.flush();
+    if (!file.flush() || file.error() != QFileDevice::NoError) {
+        error = QStringLiteral("the loudness could not be moved from the preferences to %1: %2").arg(userFile, file.errorString());
+        return false;
+    }
+    file.close();
+    for (const QString &key : keys)
+        preferences.remove(key);
+    logLine = QStringLiteral("Moved %1 from the preferences to %2").arg(lines.join(QStringLiteral(", ")), userFile);
+    return true;
 }
 
 QString logFilterRules(const QString &level)

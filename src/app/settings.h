@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/configuration.h"
 #include "platform/audio/cue_player.h"
 #include "platform/prefs/preferences.h"
 #include "platform/store/store_settings.h"
@@ -11,6 +12,7 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include <map>
 #include <optional>
 
 namespace lakvora {
@@ -28,12 +30,31 @@ struct AppSettings {
     QString previewAnimation;
     QString previewMachine;
     QVariantMap previewInputs; // input name to value
-    // Cue loudness from the command line; unset: the preferences file's, else full.
-    std::optional<int> volume;
-    bool mute = false;
+    audio::Loudness loudness;
     // The screen gallery: a picture of every screen into this folder, at this size.
     QString galleryDir;
     QSize gallerySize{1920, 1080};
+};
+
+// Where a setting is looked up: the command line, then the environment for the two that Google's tools
+// name, then the configuration files (the user's over the machine's). Remembers where each one it found
+// came from.
+class SettingSources {
+public:
+    SettingSources(const QCommandLineParser &parser, const QProcessEnvironment &environment, const config::Configuration &files);
+    std::optional<config::Entry> find(const QCommandLineOption &option, const QString &variable = {}) const;
+    // A switch: set on the command line, or "true"/"false" in a file; `error` says what else was found.
+    bool isOn(const QCommandLineOption &option, QString &error) const;
+    // Where the value of `key` came from, "default" when nothing set it.
+    QString origin(const QString &key) const;
+    // How an error names the setting: "--volume", "GOOGLE_CLOUD_PROJECT" or "\"volume\" in FILE:LINE".
+    static QString named(const QString &key, const config::Entry &entry);
+
+private:
+    const QCommandLineParser &m_parser;
+    const QProcessEnvironment &m_environment;
+    const config::Configuration &m_files;
+    mutable std::map<QString, QString> m_origins;
 };
 
 // The store options that the application and the operator tool share.
@@ -42,8 +63,7 @@ public:
     StoreOptions();
     void addTo(QCommandLineParser &parser) const;
     // Empty on success, else what is wrong.
-    QString resolve(const QCommandLineParser &parser, const QProcessEnvironment &environment, const QString &buildDefaultProject,
-                    store::StoreSettings &out) const;
+    QString resolve(const SettingSources &sources, const QString &buildDefaultProject, store::StoreSettings &out) const;
 
 private:
     QCommandLineOption m_project, m_emulator, m_store, m_storePath, m_deadline;
@@ -58,15 +78,18 @@ struct SettingsParse {
     QString output;
 };
 
-// --project (else GOOGLE_CLOUD_PROJECT, else the build's default), --emulator-host (else
-// FIRESTORE_EMULATOR_HOST), --store, --store-path, --store-deadline, --assets, --screen, --windowed,
-// --help, --version. No project means the embedded store.
-// How loud the cues play: --volume, else "volume" of the preferences (`where` names their file), else 100;
-// muted by --mute or "mute" = true. A value out of range is refused: nothing, and `error` says why.
-std::optional<audio::Loudness> resolveLoudness(const AppSettings &settings, const prefs::Preferences &preferences, const QString &where,
-                                               QString &error);
+// The command line over the configuration files; --project also from GOOGLE_CLOUD_PROJECT and
+// --emulator-host from FIRESTORE_EMULATOR_HOST, over the files. No project means the embedded store.
+// --help, --version and --print-config answer in `output`.
 
 SettingsParse parseSettings(const QStringList &arguments, const QProcessEnvironment &environment,
-                            const QString &buildDefaultProject = QStringLiteral(LAKVORA_DEFAULT_PROJECT));
+                            const QString &buildDefaultProject = QStringLiteral(LAKVORA_DEFAULT_PROJECT),
+                            const QStringList &configFiles = {});
+
+// Earlier versions kept the loudness in the preferences store, which a logout clears. Moves "volume" and
+// "mute" from there to the end of `userFile` (where it does not set them already), once. Returns the line to
+// log, empty when there was nothing to move; false with `error` when the file could not be written, and then
+// the preferences keep them.
+bool moveLoudnessOutOfPreferences(prefs::Preferences &preferences, const QString &userFile, QString &logLine, QString &error);
 
 } // namespace lakvora

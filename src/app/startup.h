@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QLoggingCategory>
+
 #include <QString>
 
 #include <memory>
@@ -8,6 +10,9 @@ class QQmlEngine;
 class QQmlApplicationEngine;
 class QQuickWindow;
 class QLockFile;
+
+// Start-up and configuration lines.
+Q_DECLARE_LOGGING_CATEGORY(lcStartup)
 
 namespace lakvora::startup {
 

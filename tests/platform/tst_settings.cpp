@@ -1,5 +1,7 @@
 #include "app/settings.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QLoggingCategory>
 #include <QTest>
@@ -11,6 +13,20 @@ Q_DECLARE_METATYPE(lakvora::store::StoreSettings::Kind)
 
 class SettingsTest : public QObject {
     Q_OBJECT
+
+    // Writes `text` to a file in `dir` and returns its path; nothing is written (and the path names no file)
+    // for a null text.
+    static QString writeFile(const QTemporaryDir &dir, const QString &name, const QString &text)
+    {
+        const QString path = dir.filePath(name);
+        if (text.isNull())
+            return path;
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0)
+            qFatal("cannot write %s", qPrintable(path));
+        return path;
+    }
 
     static QProcessEnvironment env(const QStringList &pairs)
     {
@@ -158,66 +174,59 @@ private slots:
         QVERIFY2(parsed.output.contains(message), qPrintable(parsed.output));
     }
 
-    // Option beats preference beats full; a value out of range is refused with a message naming its place.
+    // The command line beats the user's file, which beats the machine's, which beats full loudness; a value
+    // out of range is refused with a message naming where it was written.
     void loudness_data()
     {
         QTest::addColumn<QStringList>("args");
-        QTest::addColumn<QString>("volume"); // the preference, or none
-        QTest::addColumn<QString>("mute");
+        QTest::addColumn<QString>("machine"); // the machine file's text
+        QTest::addColumn<QString>("user");
         QTest::addColumn<int>("expected"); // -1: refused
         QTest::addColumn<bool>("muted");
-        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("message"); // MACHINE and USER stand for the files' paths
         const QString none;
-        QTest::newRow("neither") << QStringList() << none << none << 100 << false << none;
+        QTest::newRow("nothing set") << QStringList() << none << none << 100 << false << none;
         QTest::newRow("option") << QStringList{QStringLiteral("--volume=40")} << none << none << 40 << false << none;
-        QTest::newRow("preference") << QStringList() << QStringLiteral("25") << none << 25 << false << none;
-        QTest::newRow("both: the option") << QStringList{QStringLiteral("--volume"), QStringLiteral("0")} << QStringLiteral("80") << none
-                                          << 0 << false << none;
-        QTest::newRow("option out of range, good preference")
-            << QStringList{QStringLiteral("--volume=101")} << QStringLiteral("50") << none << -1 << false
-            << QStringLiteral("--volume must be a whole number from 0 to 100, not '101'");
+        QTest::newRow("machine file") << QStringList() << QStringLiteral("volume = 25") << none << 25 << false << none;
+        QTest::newRow("user over machine") << QStringList() << QStringLiteral("volume = 25\nmute = true")
+                                           << QStringLiteral("# quieter here\nvolume=35") << 35 << true << none;
+        QTest::newRow("option over both") << QStringList{QStringLiteral("--volume"), QStringLiteral("0")} << QStringLiteral("volume = 80")
+                                          << QStringLiteral("volume = 90") << 0 << false << none;
+        QTest::newRow("option out of range") << QStringList{QStringLiteral("--volume=101")} << QStringLiteral("volume = 50") << none << -1
+                                             << false << QStringLiteral("--volume must be a whole number from 0 to 100, not '101'");
         QTest::newRow("option not a number") << QStringList{QStringLiteral("--volume=loud")} << none << none << -1 << false
                                              << QStringLiteral("--volume must be a whole number from 0 to 100, not 'loud'");
-        QTest::newRow("preference out of range")
-            << QStringList() << QStringLiteral("-5") << none << -1 << false
-            << QStringLiteral("\"volume\" in lakvora.conf must be a whole number from 0 to 100, not '-5'");
-        QTest::newRow("preference out of range, option given")
-            << QStringList{QStringLiteral("--volume=70")} << QStringLiteral("500") << none << 70 << false << none;
-        QTest::newRow("mute option") << QStringList{QStringLiteral("--mute")} << none << none << 100 << true << none;
-        QTest::newRow("mute preference") << QStringList() << QStringLiteral("60") << QStringLiteral("true") << 60 << true << none;
-        QTest::newRow("mute preference off") << QStringList() << none << QStringLiteral("false") << 100 << false << none;
-        QTest::newRow("mute preference unreadable") << QStringList() << none << QStringLiteral("maybe") << -1 << false
-                                                    << QStringLiteral("\"mute\" in lakvora.conf must be true or false, not 'maybe'");
+        QTest::newRow("file out of range") << QStringList() << none << QStringLiteral("\n\nvolume = -5") << -1 << false
+                                           << QStringLiteral("\"volume\" in USER:3 must be a whole number from 0 to 100, not '-5'");
+        QTest::newRow("file out of range, option given")
+            << QStringList{QStringLiteral("--volume=70")} << QStringLiteral("volume = 500") << none << 70 << false << none;
+        QTest::newRow("mute option") << QStringList{QStringLiteral("--mute")} << QStringLiteral("mute = false") << none << 100 << true
+                                     << none;
+        QTest::newRow("mute in a file") << QStringList() << none << QStringLiteral("volume = 60\nmute = TRUE") << 60 << true << none;
+        QTest::newRow("mute unreadable") << QStringList() << QStringLiteral("mute = maybe") << none << -1 << false
+                                         << QStringLiteral("\"mute\" in MACHINE:1 must be true or false, not 'maybe'");
     }
     void loudness()
     {
         QFETCH(QStringList, args);
-        QFETCH(QString, volume);
-        QFETCH(QString, mute);
+        QFETCH(QString, machine);
+        QFETCH(QString, user);
         QFETCH(int, expected);
         QFETCH(bool, muted);
         QFETCH(QString, message);
-        const SettingsParse parsed = parseSettings(QStringList{QStringLiteral("lakvora")} + args, {}, {});
-        if (!parsed.settings) {
-            QCOMPARE(expected, -1);
-            QVERIFY2(parsed.output.contains(message), qPrintable(parsed.output));
-            QCOMPARE(parsed.exitCode, 2);
-            return;
-        }
-        prefs::MemoryPreferences preferences;
-        if (!volume.isNull())
-            preferences.write(QStringLiteral("volume"), volume);
-        if (!mute.isNull())
-            preferences.write(QStringLiteral("mute"), mute);
-        QString error;
-        const std::optional<audio::Loudness> loudness =
-            resolveLoudness(*parsed.settings, preferences, QStringLiteral("lakvora.conf"), error);
+        QTemporaryDir dir;
+        const QStringList files{writeFile(dir, QStringLiteral("machine.conf"), machine), writeFile(dir, QStringLiteral("user.conf"), user)};
+        const SettingsParse parsed = parseSettings(QStringList{QStringLiteral("lakvora")} + args, {}, {}, files);
         if (expected < 0) {
-            QVERIFY(!loudness);
-            QCOMPARE(error, message);
+            QVERIFY(!parsed.settings);
+            QCOMPARE(parsed.exitCode, 2);
+            const QString expectedText =
+                QString(message).replace(QStringLiteral("MACHINE"), files[0]).replace(QStringLiteral("USER"), files[1]);
+            QVERIFY2(parsed.output.contains(expectedText), qPrintable(parsed.output));
             return;
         }
-        QVERIFY2(loudness, qPrintable(error));
+        QVERIFY2(parsed.settings, qPrintable(parsed.output));
+        const audio::Loudness *loudness = &parsed.settings->loudness;
         QCOMPARE(loudness->volume, expected);
         QCOMPARE(loudness->muted, muted);
 
@@ -231,6 +240,177 @@ private slots:
         else
             QVERIFY(level > 0 && level < double(expected) / 100);
         QCOMPARE(players.create()->level(), level);
+    }
+
+    // The store and the screen settings through the same layers; the environment sits between the command
+    // line and the files, as it does for Google's own tools.
+    void configurationFiles_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QStringList>("environment");
+        QTest::addColumn<QString>("machine");
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("expected"); // "project|kind|store path|screen|renderer|cursor", or the error (FILE: the machine's)
+        const QString none;
+        QTest::newRow("the machine's store") << QStringList() << QStringList() << QStringLiteral("store-path = /var/lib/lakvora/s.sqlite3")
+                                             << none << QStringLiteral("|local|/var/lib/lakvora/s.sqlite3|-1|auto|false");
+        QTest::newRow("quotes keep blanks, comments of both kinds")
+            << QStringList() << QStringList()
+            << QStringLiteral("# a comment\n; another\n\n  project   =  \" fleet \"  \nscreen=1\nrenderer = software\ncursor = true")
+            << none << QStringLiteral(" fleet |firestore||1|software|true");
+        QTest::newRow("environment over the files")
+            << QStringList() << QStringList{QStringLiteral("GOOGLE_CLOUD_PROJECT=env")} << QStringLiteral("project = machine") << none
+            << QStringLiteral("env|firestore||-1|auto|false");
+        QTest::newRow("user's file over the machine's, command line over both")
+            << QStringList{QStringLiteral("--screen=2")} << QStringList() << QStringLiteral("project = machine\nscreen = 1")
+            << QStringLiteral("project = user\nstore = local") << QStringLiteral("user|local||2|auto|false");
+        QTest::newRow("an empty value clears the machine's") << QStringList() << QStringList() << QStringLiteral("project = machine")
+                                                             << QStringLiteral("project =") << QStringLiteral("|local||-1|auto|false");
+        QTest::newRow("unknown setting")
+            << QStringList() << QStringList() << QStringLiteral("\nvolum = 3") << none
+            << QStringLiteral("lakvora: FILE:2: unknown setting 'volum'; the settings are project, emulator-host, store,");
+        QTest::newRow("a line without =") << QStringList() << QStringList() << QStringLiteral("mute") << none
+                                          << QStringLiteral("lakvora: FILE:1: expected \"setting = value\", not 'mute'");
+        QTest::newRow("set twice in one file") << QStringList() << QStringList() << QStringLiteral("screen = 1\nscreen = 2") << none
+                                               << QStringLiteral("lakvora: FILE:2: 'screen' is set twice in this file");
+        QTest::newRow("a command-line-only option is no setting")
+            << QStringList() << QStringList() << QStringLiteral("windowed = true") << none << QStringLiteral("unknown setting 'windowed'");
+        QTest::newRow("bad value names its line") << QStringList() << QStringList() << QStringLiteral("store = cloud") << none
+                                                  << QStringLiteral("lakvora: \"store\" in FILE:1 must be firestore or local, not 'cloud'");
+        QTest::newRow("firestore without a project") << QStringList() << QStringList() << QStringLiteral("store = firestore") << none
+                                                     << QStringLiteral("\"store\" in FILE:1 is firestore, which needs a project");
+        QTest::newRow("bad deadline") << QStringList() << QStringList() << QStringLiteral("store-deadline = soon") << none
+                                      << QStringLiteral("\"store-deadline\" in FILE:1 must be a number of seconds above 0, not 'soon'");
+        QTest::newRow("bad renderer from the file, good one given")
+            << QStringList{QStringLiteral("--renderer=opengl")} << QStringList() << QStringLiteral("renderer = vulkan") << none
+            << QStringLiteral("|local||-1|opengl|false");
+    }
+    void configurationFiles()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QStringList, environment);
+        QFETCH(QString, machine);
+        QFETCH(QString, user);
+        QFETCH(QString, expected);
+        QTemporaryDir dir;
+        const QStringList files{writeFile(dir, QStringLiteral("machine.conf"), machine), writeFile(dir, QStringLiteral("user.conf"), user)};
+        const SettingsParse parsed = parseSettings(QStringList{QStringLiteral("lakvora")} + args, env(environment), {}, files);
+        if (!parsed.settings) {
+            QCOMPARE(parsed.exitCode, 2);
+            QVERIFY2(parsed.output.contains(QString(expected).replace(QStringLiteral("FILE"), files[0])), qPrintable(parsed.output));
+            return;
+        }
+        const AppSettings &s = *parsed.settings;
+        const QString got =
+            QStringList{s.store.project,   s.store.kind == Kind::Local ? QStringLiteral("local") : QStringLiteral("firestore"),
+                        s.store.localPath, QString::number(s.screen),
+                        s.renderer,        s.showCursor ? QStringLiteral("true") : QStringLiteral("false")}
+                .join(u'|');
+        QCOMPARE(got, expected);
+    }
+
+    // A file that exists but cannot be read stops the start; a missing one is no error.
+    void unreadableConfiguration()
+    {
+        QTemporaryDir dir;
+        const SettingsParse missing =
+            parseSettings({QStringLiteral("lakvora")}, {}, {}, {dir.filePath(QStringLiteral("none.conf")), QString()});
+        QVERIFY(missing.settings);
+        const SettingsParse folder = parseSettings({QStringLiteral("lakvora")}, {}, {}, {dir.path()});
+        QVERIFY(!folder.settings);
+        QVERIFY2(folder.output.contains(QStringLiteral("the configuration file %1 cannot be read: it is a folder").arg(dir.path())),
+                 qPrintable(folder.output));
+    }
+
+    // Every setting once, with its value and where it came from; nothing starts.
+    void printConfig()
+    {
+        QTemporaryDir dir;
+        const QStringList files{writeFile(dir, QStringLiteral("machine.conf"), QStringLiteral("volume = 60\nstore-path = /srv/s.sqlite3")),
+                                writeFile(dir, QStringLiteral("user.conf"), QStringLiteral("\nvolume = 30"))};
+        const SettingsParse parsed =
+            parseSettings({QStringLiteral("lakvora"), QStringLiteral("--print-config"), QStringLiteral("--screen=1")},
+                          env({QStringLiteral("FIRESTORE_EMULATOR_HOST=127.0.0.1:8080")}), {}, files);
+        QVERIFY(!parsed.settings);
+        QCOMPARE(parsed.exitCode, 0);
+        QStringList lines = parsed.output.split(u'\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), config::keys.size());
+        std::map<QString, std::pair<QString, QString>> shown; // key: value, origin
+        for (const QString &line : lines) {
+            const qsizetype hash = line.indexOf(QStringLiteral("  # "));
+            QVERIFY2(hash > 0, qPrintable(line));
+            const QString setting = line.left(hash).trimmed();
+            shown[setting.section(u'=', 0, 0).trimmed()] = {setting.section(u'=', 1).trimmed(), line.mid(hash + 4)};
+        }
+        using Shown = std::pair<QString, QString>;
+        QCOMPARE(shown[QStringLiteral("volume")], Shown(QStringLiteral("30"), files[1] + QStringLiteral(":2")));
+        QCOMPARE(shown[QStringLiteral("store-path")], Shown(QStringLiteral("/srv/s.sqlite3"), files[0] + QStringLiteral(":2")));
+        QCOMPARE(shown[QStringLiteral("screen")], Shown(QStringLiteral("1"), QStringLiteral("command line")));
+        QCOMPARE(shown[QStringLiteral("emulator-host")],
+                 Shown(QStringLiteral("127.0.0.1:8080"), QStringLiteral("environment FIRESTORE_EMULATOR_HOST")));
+        QCOMPARE(shown[QStringLiteral("project")], Shown(QString(), QStringLiteral("default (none: the embedded store)")));
+        QCOMPARE(shown[QStringLiteral("store")], Shown(QStringLiteral("local"), QStringLiteral("default")));
+        QCOMPARE(shown[QStringLiteral("mute")], Shown(QStringLiteral("false"), QStringLiteral("default")));
+    }
+
+    // The loudness that earlier versions kept in the preferences moves once to the user's file, where a logout
+    // cannot reach it; a value the file sets already wins.
+    void oldLoudnessMoves_data()
+    {
+        QTest::addColumn<QString>("user");    // the user's file before, or none
+        QTest::addColumn<QString>("written"); // what the file holds after
+        QTest::addColumn<bool>("logged");
+        const QString none;
+        QTest::newRow("no file yet") << none
+                                     << QStringLiteral(
+                                            "# Moved from the preferences file, which a logout empties.\nvolume = 60\nmute = true\n")
+                                     << true;
+        QTest::newRow("file sets the volume") << QStringLiteral(
+            "volume = 20") << QStringLiteral("volume = 20\n# Moved from the preferences file, which a logout empties.\nmute = true\n")
+                                              << true;
+        QTest::newRow("file sets both") << QStringLiteral("volume = 20\nmute = false\n") << QStringLiteral("volume = 20\nmute = false\n")
+                                        << false;
+    }
+    void oldLoudnessMoves()
+    {
+        QFETCH(QString, user);
+        QFETCH(QString, written);
+        QFETCH(bool, logged);
+        QTemporaryDir dir;
+        const QString file = writeFile(dir, QStringLiteral("Lakvora/settings.conf"), user.isNull() ? QString() : user);
+        prefs::MemoryPreferences preferences;
+        preferences.write(prefs::usernameKey, QStringLiteral("ana"));
+        preferences.write(QStringLiteral("volume"), QStringLiteral("60"));
+        preferences.write(QStringLiteral("mute"), QStringLiteral("true"));
+        QString line, error;
+        QVERIFY2(moveLoudnessOutOfPreferences(preferences, file, line, error), qPrintable(error));
+        QCOMPARE(!line.isEmpty(), logged);
+        QFile after(file);
+        QVERIFY(after.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(after.readAll()), written);
+        QVERIFY(!preferences.read(QStringLiteral("volume")));
+        QVERIFY(!preferences.read(QStringLiteral("mute")));
+        QCOMPARE(preferences.read(prefs::usernameKey), QStringLiteral("ana"));
+
+        // Once moved, nothing moves again and the start reads the file.
+        QVERIFY(moveLoudnessOutOfPreferences(preferences, file, line = QString(), error));
+        QVERIFY(line.isEmpty());
+        const SettingsParse parsed = parseSettings({QStringLiteral("lakvora")}, {}, {}, {file});
+        QVERIFY(parsed.settings);
+        QCOMPARE(parsed.settings->loudness.muted, written.contains(QStringLiteral("mute = true")));
+    }
+
+    // A file that cannot be written leaves the preferences as they were, for the next start to try again.
+    void oldLoudnessStaysWhenTheFileCannotBeWritten()
+    {
+        QTemporaryDir dir;
+        const QString blocker = writeFile(dir, QStringLiteral("Lakvora"), QStringLiteral("a file where the folder should be"));
+        prefs::MemoryPreferences preferences;
+        preferences.write(QStringLiteral("volume"), QStringLiteral("60"));
+        QString line, error;
+        QVERIFY(!moveLoudnessOutOfPreferences(preferences, blocker + QStringLiteral("/settings.conf"), line, error));
+        QVERIFY2(error.contains(QStringLiteral("could not be moved")), qPrintable(error));
+        QCOMPARE(preferences.read(QStringLiteral("volume")), QStringLiteral("60"));
     }
 
     void helpAndVersion()

@@ -33,12 +33,12 @@ struct Result {
 };
 
 // One run of the tool, with the password that standard input would give.
-Result runAdmin(const QStringList &arguments, const std::optional<QString> &password = std::nullopt)
+Result runAdmin(const QStringList &arguments, const std::optional<QString> &password = std::nullopt, const QStringList &configFiles = {})
 {
     QString out, err;
     QTextStream outStream(&out), errStream(&err);
     admin::Io io{outStream, errStream, [password](const QString &) { return password; }};
-    const int status = admin::run(arguments, QProcessEnvironment(), io);
+    const int status = admin::run(arguments, QProcessEnvironment(), io, configFiles);
     outStream.flush();
     errStream.flush();
     return {status, out, err};
@@ -583,6 +583,40 @@ private slots:
         const Result text = runAdmin(local({QStringLiteral("stats"), QStringLiteral("demo")}));
         QVERIFY(text.out.indexOf(QStringLiteral("2026-12-17")) < text.out.indexOf(QStringLiteral("2026-12-15")));
         QCOMPARE(runAdmin(local({QStringLiteral("stats"), QStringLiteral("nobody")})).status, 3);
+    }
+
+    // The tool opens the store the kiosk's configuration names, and says so after every change, so that a
+    // tool run as another user cannot fill a store no kiosk reads without being seen.
+    void theKiosksConfigurationNamesTheStore()
+    {
+        const QString machine = m_dir.filePath(QStringLiteral("lakvora-%1.conf").arg(m_run));
+        QFile file(machine);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QStringLiteral("# the kiosk's store\nstore-path = %1\nvolume = 40\n").arg(m_file).toUtf8());
+        file.close();
+        const QStringList files{machine, m_dir.filePath(QStringLiteral("no-user.conf"))};
+        const Result made = runAdmin(
+            {QStringLiteral("player"), QStringLiteral("create"), QStringLiteral("demo"), QStringLiteral("--games"), QStringLiteral("all")},
+            QStringLiteral("c0rrect horse"), files);
+        QCOMPARE(made.status, 0);
+        QVERIFY2(made.out.endsWith(QStringLiteral("In the store: local %1\n").arg(m_file)), qPrintable(made.out));
+        QVERIFY(!stored().empty());
+        const Result set = runAdmin({QStringLiteral("--json"), QStringLiteral("player"), QStringLiteral("set"), QStringLiteral("demo"),
+                                     QStringLiteral("--status"), QStringLiteral("off")},
+                                    std::nullopt, files);
+        QCOMPARE(set.status, 0);
+        QCOMPARE(set.json().value(QStringLiteral("in")).toObject().value(QStringLiteral("place")).toString(), m_file);
+        // The command line still wins over the file.
+        const Result where =
+            runAdmin({QStringLiteral("--store-path"), QStringLiteral("/elsewhere.sqlite3"), QStringLiteral("store")}, std::nullopt, files);
+        QCOMPARE(where.out, QStringLiteral("local /elsewhere.sqlite3\n"));
+
+        QVERIFY(file.open(QIODevice::Append));
+        file.write("stor = local\n");
+        file.close();
+        const Result broken = runAdmin({QStringLiteral("store")}, std::nullopt, files);
+        QCOMPARE(broken.status, admin::Usage);
+        QVERIFY2(broken.err.contains(QStringLiteral("%1:4: unknown setting 'stor'").arg(machine)), qPrintable(broken.err));
     }
 
     void usageErrors_data()

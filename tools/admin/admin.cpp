@@ -3,7 +3,6 @@
 #include "app/settings.h"
 #include "auth/password.h"
 #include "engine/player_document.h"
-#include "engine/player_document.h"
 #include "platform/store/paths.h"
 #include "platform/system/tasks.h"
 #include "platform/store/store_instance.h"
@@ -211,7 +210,9 @@ public:
 QString helpText(const QCommandLineParser &parser)
 {
     QString text = QStringLiteral("Usage: lakvora-admin [store options] COMMAND ...\n\n"
-                                  "Sets up and steers the players of Lakvora, on Firestore or the embedded store.\n\nCommands:\n");
+                                  "Sets up and steers the players of Lakvora, on Firestore or the embedded store.\n"
+                                  "The store options may also be set in the kiosk's configuration files, /etc/lakvora/lakvora.conf\n"
+                                  "and then ~/.config/Lakvora/settings.conf, so that the tool opens the kiosk's store.\n\nCommands:\n");
     for (const Command &command : commands())
         text += QStringLiteral("  %1 %2\n").arg(command.words.join(u' '), command.summary);
     text += QStringLiteral("\nGames (for --games, comma-separated, exactly as written, or \"all\"): %1\n\n")
@@ -376,6 +377,33 @@ struct Context {
         else
             io.out << text << '\n';
     }
+
+    // "local FILE" or "firestore PROJECT (emulator HOST)".
+    QString storeName() const
+    {
+        const QJsonObject named = storeJson();
+        const QString via = named.value(QStringLiteral("emulator")).toString();
+        return QStringLiteral("%1 %2%3").arg(named.value(QStringLiteral("store")).toString(),
+                                             named.value(QStringLiteral("place")).toString(),
+                                             via.isEmpty() ? QString() : QStringLiteral(" (emulator %1)").arg(via));
+    }
+
+    QJsonObject storeJson() const
+    {
+        const bool local = settings.kind == store::StoreSettings::Kind::Local;
+        return {{QStringLiteral("store"), local ? QStringLiteral("local") : QStringLiteral("firestore")},
+                {QStringLiteral("place"),
+                 local ? (settings.localPath.isEmpty() ? store::StoreSettings::defaultLocalPath() : settings.localPath) : settings.project},
+                {QStringLiteral("emulator"), local ? QString() : settings.emulatorHost}};
+    }
+
+    // A change made: the text and the store it was made in, so that a tool that reached another store than
+    // the kiosk's is seen at once.
+    void wrote(const QString &text, QJsonObject json) const
+    {
+        json.insert(QStringLiteral("in"), storeJson());
+        done(text + QStringLiteral("\nIn the store: ") + storeName(), json);
+    }
 };
 
 QCoro::Task<store::DocumentSnapshot> fetchPlayer(Context c)
@@ -401,9 +429,9 @@ QCoro::Task<int> create(Context c)
     const QString hash = hashPassword(c.password(QStringLiteral("Password for %1: ").arg(c.name)));
     store::Fields fields = newPlayer(c.name, hash, games, status, soundStart);
     co_await c.store->set(c.player(), fields);
-    c.done(QStringLiteral("Created player %1 (games: %2).")
-               .arg(c.name, games.isEmpty() ? QStringLiteral("none") : games.join(QStringLiteral(", "))),
-           {{QStringLiteral("created"), c.name}, {QStringLiteral("fields"), typedJson(fields)}});
+    c.wrote(QStringLiteral("Created player %1 (games: %2).")
+                .arg(c.name, games.isEmpty() ? QStringLiteral("none") : games.join(QStringLiteral(", "))),
+            {{QStringLiteral("created"), c.name}, {QStringLiteral("fields"), typedJson(fields)}});
     co_return Ok;
 }
 
@@ -449,7 +477,7 @@ QCoro::Task<int> set(Context c)
     QString text = QStringLiteral("Updated player %1: %2.").arg(c.name, names.join(QStringLiteral(", ")));
     if (stillHeld)
         text += u'\n' + heldSessionText(c.name);
-    c.done(text, {{QStringLiteral("updated"), c.name}, {QStringLiteral("fields"), changed}, {QStringLiteral("sessionHeld"), stillHeld}});
+    c.wrote(text, {{QStringLiteral("updated"), c.name}, {QStringLiteral("fields"), changed}, {QStringLiteral("sessionHeld"), stillHeld}});
     co_return Ok;
 }
 
@@ -605,15 +633,7 @@ QCoro::Task<int> listPlayers(Context c)
 
 QCoro::Task<int> where(Context c)
 {
-    const bool local = c.settings.kind == store::StoreSettings::Kind::Local;
-    const QString place =
-        local ? (c.settings.localPath.isEmpty() ? store::StoreSettings::defaultLocalPath() : c.settings.localPath) : c.settings.project;
-    const QString via = local || c.settings.emulatorHost.isEmpty() ? QString() : c.settings.emulatorHost;
-    c.done(QStringLiteral("%1 %2%3").arg(local ? QStringLiteral("local") : QStringLiteral("firestore"), place,
-                                         via.isEmpty() ? QString() : QStringLiteral(" (emulator %1)").arg(via)),
-           {{QStringLiteral("store"), local ? QStringLiteral("local") : QStringLiteral("firestore")},
-            {QStringLiteral("place"), place},
-            {QStringLiteral("emulator"), via}});
+    c.done(c.storeName(), c.storeJson());
     co_return Ok;
 }
 
@@ -737,7 +757,7 @@ int finish(QCoro::Task<int> task, Io &io)
 
 } // namespace
 
-int run(const QStringList &arguments, const QProcessEnvironment &environment, Io &io)
+int run(const QStringList &arguments, const QProcessEnvironment &environment, Io &io, const QStringList &configFiles)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Sets up and steers the players of Lakvora."));
@@ -774,7 +794,8 @@ int run(const QStringList &arguments, const QProcessEnvironment &environment, Io
         if (command)
             io.out << "Usage: lakvora-admin [store options] " << command->words.join(u' ') << ' ' << command->summary << "\n\n"
                    << "Store options: --project ID, --emulator-host HOST:PORT, --store firestore|local, --store-path FILE,\n"
-                   << "--store-deadline SECONDS; --json writes JSON.\n";
+                   << "--store-deadline SECONDS, or the same settings in the kiosk's configuration files\n"
+                   << "(/etc/lakvora/lakvora.conf, then ~/.config/Lakvora/settings.conf); --json writes JSON.\n";
         else
             io.out << helpText(parser);
         return positional.isEmpty() && !parser.isSet(help) ? Usage : Ok;
@@ -798,8 +819,12 @@ int run(const QStringList &arguments, const QProcessEnvironment &environment, Io
         if (named)
             checkName(rest.first());
 
+        QString error;
+        const std::optional<config::Configuration> files = config::Configuration::read(configFiles, error);
+        if (!files)
+            usage(error);
         store::StoreSettings settings;
-        if (const QString error = storeOptions.resolve(parser, environment, QStringLiteral(LAKVORA_DEFAULT_PROJECT), settings);
+        if (error = storeOptions.resolve(SettingSources(parser, environment, *files), QStringLiteral(LAKVORA_DEFAULT_PROJECT), settings);
             !error.isEmpty())
             usage(error);
         std::unique_ptr<store::DocumentStore> store;

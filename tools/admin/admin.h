@@ -43,6 +43,7 @@ enum Status { Ok = 0, Failed = 1, Usage = 2, NoPlayer = 3 };
 std::optional<QString> undecodableArgument(const QList<QByteArray> &arguments);
 
 // Runs one command line (arguments without the program name) to its end.
-int run(const QStringList &arguments, const QProcessEnvironment &environment, Io &io);
+// `configFiles`: the configuration files whose store settings apply, the machine's first.
+int run(const QStringList &arguments, const QProcessEnvironment &environment, Io &io, const QStringList &configFiles = {});
 
 } // namespace lakvora::admin

@@ -1,5 +1,7 @@
 #include "admin.h"
 
+#include "app/configuration.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QTextStream>
@@ -55,7 +57,10 @@ int main(int argc, char *argv[])
         err << "lakvora-admin: " << *refusal << Qt::endl;
         return lakvora::admin::Usage;
     }
-    const int status = lakvora::admin::run(QCoreApplication::arguments().mid(1), QProcessEnvironment::systemEnvironment(), io);
+    const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    // The kiosk's own files, so that the tool and the kiosk open one store.
+    const int status =
+        lakvora::admin::run(QCoreApplication::arguments().mid(1), environment, io, lakvora::config::standardFiles(environment));
     out.flush();
     err.flush();
     return status;

@@ -120,6 +120,12 @@ bool SettingsPreferences::write(const QString &key, const QString &value)
     return m->settings->status() == QSettings::NoError;
 }
 
+void SettingsPreferences::remove(const QString &key)
+{
+    m->settings->remove(key);
+    m->settings->sync();
+}
+
 void SettingsPreferences::clear()
 {
     m->settings->clear();

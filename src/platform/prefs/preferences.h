@@ -21,6 +21,7 @@ public:
     virtual std::optional<QString> read(const QString &key) const = 0;
     // True once the value is stored.
     virtual bool write(const QString &key, const QString &value) = 0;
+    virtual void remove(const QString &key) = 0;
     virtual void clear() = 0;
 };
 
@@ -44,6 +45,7 @@ public:
     ~SettingsPreferences() override;
     std::optional<QString> read(const QString &key) const override;
     bool write(const QString &key, const QString &value) override;
+    void remove(const QString &key) override;
     void clear() override;
     QString fileName() const;
 
@@ -56,6 +58,7 @@ class MemoryPreferences : public Preferences {
 public:
     std::optional<QString> read(const QString &key) const override;
     bool write(const QString &key, const QString &value) override;
+    void remove(const QString &key) override { m_values.erase(key); }
     void clear() override { m_values.clear(); }
     bool failWrites = false;
 
