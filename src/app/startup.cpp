@@ -70,15 +70,21 @@ QStringList loadFonts(const QString &assetRoot)
 {
     const QDir fonts(QDir(assetRoot).filePath(QStringLiteral("fonts")));
     QFile mapFile(fonts.filePath(QStringLiteral("families.json")));
-    if (!mapFile.open(QIODevice::ReadOnly))
-        return {};
+    if (!mapFile.open(QIODevice::ReadOnly)) {
+        // A pack copied without its fonts folder: every digit and title would quietly change its face.
+        qCWarning(lcStartup).noquote() << "The asset pack" << assetRoot
+                                       << "has no fonts/families.json: the screens' digits and titles are drawn in a stand-in font;"
+                                          " copy the pack's fonts/ folder with it (cp -rL follows the installed pack's links)";
+        return {QStringLiteral("fonts/families.json")};
+    }
     QStringList failed;
     const QJsonObject map = QJsonDocument::fromJson(mapFile.readAll()).object();
     for (auto it = map.begin(); it != map.end(); ++it) {
         const int id = QFontDatabase::addApplicationFont(fonts.filePath(it.value().toString()));
         const QStringList families = id < 0 ? QStringList() : QFontDatabase::applicationFontFamilies(id);
         if (families.isEmpty()) {
-            qCWarning(lcStartup).noquote() << "Font" << it.value().toString() << "for" << it.key() << "could not be loaded";
+            qCWarning(lcStartup).noquote() << "Font" << fonts.filePath(it.value().toString()) << "for" << it.key()
+                                           << "could not be loaded: the screens draw it in a stand-in font";
             failed.append(it.key());
             continue;
         }

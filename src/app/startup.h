@@ -27,7 +27,8 @@ QQuickWindow *loadWindow(QQmlApplicationEngine &engine);
 bool enterFullScreen(QQuickWindow &window, int screenIndex, bool windowed, QString &error);
 
 // Makes the font families of the pack (fonts/families.json: family name to font file) known under the
-// names the screens use. Returns the families it could not load.
+// names the screens use. Returns the families it could not load, or the map itself when the pack has none;
+// each is logged.
 QStringList loadFonts(const QString &assetRoot);
 
 // Chooses the scene-graph renderer before any window exists: "software", "opengl", or "auto", which takes

@@ -6,6 +6,7 @@
 #include "support/fakes.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QFontInfo>
 #include <QGuiApplication>
@@ -256,6 +257,22 @@ private slots:
             // Qt adds the foundry when the system has the same family installed: "C059 [UKWN]".
             QVERIFY2(QFontInfo(QFont(QLatin1String(f.name))).family().startsWith(QLatin1String(f.family)),
                      qPrintable(QFontInfo(QFont(QLatin1String(f.name))).family()));
+    }
+
+    // A pack copied without its fonts, or installed without the font package its links lead to, says so.
+    void missingFontsAreNamed()
+    {
+        QTemporaryDir copy;
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("has no fonts/families.json")));
+        QCOMPARE(startup::loadFonts(copy.path()), QStringList{QStringLiteral("fonts/families.json")});
+
+        QVERIFY(QDir(copy.path()).mkpath(QStringLiteral("fonts")));
+        QVERIFY(QFile::copy(root + QStringLiteral("/fonts/families.json"), copy.filePath(QStringLiteral("fonts/families.json"))));
+        QVERIFY(QFile::link(QStringLiteral("/nonexistent/DSEG7Classic-Bold.ttf"), copy.filePath(QStringLiteral("fonts/DSEG7Classic-Bold.ttf"))));
+        QVERIFY(QFile::copy(root + QStringLiteral("/fonts/C059-Bold.otf"), copy.filePath(QStringLiteral("fonts/C059-Bold.otf"))));
+        QVERIFY(QFile::copy(root + QStringLiteral("/fonts/P052-Bold.otf"), copy.filePath(QStringLiteral("fonts/P052-Bold.otf"))));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("DSEG7Classic-Bold.ttf for DigitalDismay could not be loaded")));
+        QCOMPARE(startup::loadFonts(copy.path()), QStringList{QStringLiteral("DigitalDismay")});
     }
 
     void missingAssetsAreReportedOncePerPath()
