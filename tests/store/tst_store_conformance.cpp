@@ -256,6 +256,33 @@ private slots:
         QCOMPARE(await(m_store->exists(record)), refusal == u"record");
     }
 
+    // A deleted document is gone, from reads and listings alike; its sub-collections stay, as in the cloud
+    // store; a missing one deletes without error.
+    void deleteRemovesTheDocumentAlone()
+    {
+        const DocumentRef player = freshDoc();
+        const DocumentRef day = player.collection(QStringLiteral("timePlayed")).doc(QStringLiteral("2026-12-17"));
+        await(m_store->set(player, {{QStringLiteral("status"), true}}));
+        await(m_store->set(day, {{QStringLiteral("timeCount"), 3}}));
+        QVERIFY(await(m_store->exists(player)));
+
+        WriteBatch batch;
+        batch.remove(player).remove(player.collection(QStringLiteral("wheelNumber")).doc(QStringLiteral("never-written")));
+        QCOMPARE(await(m_store->commit(std::move(batch))).size(), size_t(2));
+        QVERIFY(!await(m_store->exists(player)));
+        QVERIFY(!await(m_store->find(player)));
+        for (const DocumentSnapshot &listed : await(m_store->list(player.parent(), {}, 1000)))
+            QVERIFY(listed.ref().path() != player.path());
+        compareFields(await(m_store->get(day)).fields(), {{QStringLiteral("timeCount"), 3}});
+
+        // Made anew in one commit with its removal: the new copy counts.
+        await(m_store->set(player, {{QStringLiteral("status"), true}}));
+        WriteBatch again;
+        again.remove(player).create(player, {{QStringLiteral("status"), false}});
+        await(m_store->commit(std::move(again)));
+        compareFields(await(m_store->get(player)).fields(), {{QStringLiteral("status"), false}});
+    }
+
     void addMakesDistinctDocuments()
     {
         const CollectionRef records = freshDoc().collection(QStringLiteral("wheelNumber"));

@@ -585,6 +585,137 @@ private slots:
         QCOMPARE(runAdmin(local({QStringLiteral("stats"), QStringLiteral("nobody")})).status, 3);
     }
 
+    // Records do not name their game; stats finds it from the chain of histories back from the player's
+    // fields, and from the history's shape where the chain is broken (results reset).
+    void statsNameTheGameOfEachResult()
+    {
+        QCOMPARE(runAdmin(local({QStringLiteral("player"), QStringLiteral("create"), QStringLiteral("demo"), QStringLiteral("--games"),
+                                 QStringLiteral("all")}),
+                          QStringLiteral("pw-1234"))
+                     .status,
+                 0);
+        store::DocumentStore s(store::LocalBackend::open(m_file));
+        const store::DocumentRef player = playerCollection().doc(QStringLiteral("demo"));
+        const QDateTime start(QDate(2026, 12, 17), QTime(9, 0));
+        int published = 0;
+        // What a publication writes: the shifted history in the document and in a new record.
+        const auto publish = [&](const engine::GameRules &rules, int n, std::optional<QList<int>> history = std::nullopt) {
+            if (!history) {
+                history = player::integerList(test::await(s.get(player)), rules.historyField);
+                history = history->mid(1) << n;
+            }
+            store::Fields change;
+            player::setResults(change, rules, *history);
+            test::await(s.update(player, change));
+            test::await(s.add(player.collection(player::record::collection),
+                              {{player::record::createdDate, start.addSecs(qint64(68) * ++published)},
+                               {player::record::result, n},
+                               {player::record::history, player::integerListValue(*history)}}));
+        };
+        // Before a reset: one history per kind of shape, then the fields are drawn anew.
+        publish(engine::soratRules, 11, QList<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 11});
+        publish(engine::greenRules, 0, QList<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 0});
+        publish(engine::soratRules, 4, QList<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 4});
+        QCOMPARE(
+            runAdmin(local({QStringLiteral("player"), QStringLiteral("set"), QStringLiteral("demo"), QStringLiteral("--reset-results")}))
+                .status,
+            0);
+        for (const auto &[rules, n] : std::vector<std::pair<const engine::GameRules *, int>>{{&engine::greenRules, 3},
+                                                                                             {&engine::soratRules, 7},
+                                                                                             {&engine::rouletteRules, 21},
+                                                                                             {&engine::goldenRules, 5},
+                                                                                             {&engine::soratRules, 2},
+                                                                                             {&engine::greenRules, 8},
+                                                                                             {&engine::rouletteRules, 0}})
+            publish(*rules, n);
+
+        const Result r = runAdmin(local({QStringLiteral("stats"), QStringLiteral("demo"), QStringLiteral("--json")}));
+        QCOMPARE(r.status, 0);
+        QStringList games;
+        for (const QJsonValue v : r.json().value(QStringLiteral("results")).toArray())
+            games.append(v.toObject().value(QStringLiteral("game")).toString());
+        const QString greenOrGolden = QStringLiteral("Green Mavelo / Golden Tovrin");
+        QCOMPARE(games, (QStringList{QStringLiteral("Roulette"), greenOrGolden, QStringLiteral("Sorat"), greenOrGolden,
+                                     QStringLiteral("Roulette"), QStringLiteral("Sorat"), greenOrGolden,
+                                     // before the reset: by shape only, and one that no shape tells
+                                     QStringLiteral("?"), greenOrGolden, QStringLiteral("Sorat")}));
+        const Result text = runAdmin(local({QStringLiteral("stats"), QStringLiteral("demo")}));
+        const QStringList lines = text.out.split(u'\n');
+        const qsizetype header = lines.indexOf(QRegularExpression(QStringLiteral("^ *published +game +result +history$")));
+        QVERIFY2(header > 0, qPrintable(text.out));
+        QVERIFY2(lines[header + 1].contains(QStringLiteral(" Roulette ")), qPrintable(text.out));
+    }
+
+    // Deleting a player takes her day counts and every result record with her (more than one commit's
+    // worth), only after her name is typed at a terminal or --yes; nobody else's documents are touched.
+    void deleteTakesEverythingOfThePlayer_data()
+    {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QString>("typed"); // at the terminal; null: no terminal
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("--yes") << QStringList{QStringLiteral("--yes")} << QString() << 0
+                               << QStringLiteral("Deleted player demo with 2 day document(s) and 450 result record(s).");
+        QTest::newRow("name typed") << QStringList() << QStringLiteral(" demo\n") << 0 << QStringLiteral("Deleted player demo");
+        QTest::newRow("another name typed") << QStringList() << QStringLiteral("dem") << 1
+                                            << QStringLiteral("not deleted: the name typed was not 'demo'");
+        QTest::newRow("no terminal") << QStringList() << QString() << 2 << QStringLiteral("give --yes to delete without asking");
+    }
+    void deleteTakesEverythingOfThePlayer()
+    {
+        QFETCH(QStringList, options);
+        QFETCH(QString, typed);
+        QFETCH(int, status);
+        QFETCH(QString, said);
+        for (const QString &name : {QStringLiteral("demo"), QStringLiteral("other")})
+            QCOMPARE(runAdmin(local({QStringLiteral("player"), QStringLiteral("create"), name, QStringLiteral("--games"),
+                                     QStringLiteral("all")}),
+                              QStringLiteral("pw-1234"))
+                         .status,
+                     0);
+        {
+            store::DocumentStore s(store::LocalBackend::open(m_file));
+            for (const QString &name : {QStringLiteral("demo"), QStringLiteral("other")}) {
+                const store::DocumentRef player = player::document(name);
+                for (const QString &day : {QStringLiteral("2026-12-16"), QStringLiteral("2026-12-17")})
+                    test::await(s.set(player::dayDocument(name, day), {{player::day::count, 3}}));
+                store::WriteBatch batch;
+                for (int i = 0; i < 450; ++i)
+                    batch.create(player.collection(player::record::collection).doc(store::DocumentStore::newDocumentId()),
+                                 {{player::record::result, i % 10}});
+                test::await(s.commit(std::move(batch)));
+            }
+        }
+        QString out, err;
+        QTextStream outStream(&out), errStream(&err);
+        admin::Io io{outStream, errStream, [](const QString &) { return std::nullopt; }, false,
+                     [&typed](const QString &prompt) -> std::optional<QString> {
+                         if (typed.isNull())
+                             return std::nullopt;
+                         if (!prompt.contains(QStringLiteral("Type the name to confirm")))
+                             return std::nullopt;
+                         return typed;
+                     }};
+        const int got = admin::run(local(QStringList{QStringLiteral("player"), QStringLiteral("delete"), QStringLiteral("demo")} + options),
+                                   QProcessEnvironment(), io);
+        outStream.flush();
+        errStream.flush();
+        QCOMPARE(got, status);
+        QVERIFY2((status == 0 ? out : err).contains(said), qPrintable(out + err));
+
+        store::DocumentStore s(store::LocalBackend::open(m_file));
+        const auto count = [&s](const QString &name, const QString &collection) {
+            return test::await(s.list(player::document(name).collection(collection), QString(), 10000)).size();
+        };
+        const bool gone = status == 0;
+        QCOMPARE(test::await(s.exists(player::document(QStringLiteral("demo")))), !gone);
+        QCOMPARE(count(QStringLiteral("demo"), player::record::collection), gone ? size_t(0) : size_t(450));
+        QCOMPARE(count(QStringLiteral("demo"), player::day::collection), gone ? size_t(0) : size_t(2));
+        QVERIFY(test::await(s.exists(player::document(QStringLiteral("other")))));
+        QCOMPARE(count(QStringLiteral("other"), player::record::collection), size_t(450));
+        QCOMPARE(count(QStringLiteral("other"), player::day::collection), size_t(2));
+    }
+
     // The tool opens the store the kiosk's configuration names, and says so after every change, so that a
     // tool run as another user cannot fill a store no kiosk reads without being seen.
     void theKiosksConfigurationNamesTheStore()

@@ -268,10 +268,12 @@ private slots:
 
         QVERIFY(QDir(copy.path()).mkpath(QStringLiteral("fonts")));
         QVERIFY(QFile::copy(root + QStringLiteral("/fonts/families.json"), copy.filePath(QStringLiteral("fonts/families.json"))));
-        QVERIFY(QFile::link(QStringLiteral("/nonexistent/DSEG7Classic-Bold.ttf"), copy.filePath(QStringLiteral("fonts/DSEG7Classic-Bold.ttf"))));
+        QVERIFY(QFile::link(QStringLiteral("/nonexistent/DSEG7Classic-Bold.ttf"),
+                            copy.filePath(QStringLiteral("fonts/DSEG7Classic-Bold.ttf"))));
         QVERIFY(QFile::copy(root + QStringLiteral("/fonts/C059-Bold.otf"), copy.filePath(QStringLiteral("fonts/C059-Bold.otf"))));
         QVERIFY(QFile::copy(root + QStringLiteral("/fonts/P052-Bold.otf"), copy.filePath(QStringLiteral("fonts/P052-Bold.otf"))));
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("DSEG7Classic-Bold.ttf for DigitalDismay could not be loaded")));
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QStringLiteral("DSEG7Classic-Bold.ttf for DigitalDismay could not be loaded")));
         QCOMPARE(startup::loadFonts(copy.path()), QStringList{QStringLiteral("DigitalDismay")});
     }
 

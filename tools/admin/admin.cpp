@@ -521,11 +521,77 @@ QCoro::Task<int> check(Context c)
     co_return problems.isEmpty() ? Ok : Failed;
 }
 
+QStringList gamesOfRecords(const store::Fields &player, const std::vector<store::DocumentSnapshot> &records)
+{
+    struct Stream {
+        QString games;     // "Green Mavelo / Golden Tovrin" for games that share their history field
+        QList<int> newest; // the history of the newest record placed so far, or the document's field
+        bool known = false;
+    };
+    std::map<QString, Stream> streams; // by history field
+    for (const engine::GameRules *game : engine::allGames) {
+        Stream &stream = streams[game->historyField];
+        stream.games += (stream.games.isEmpty() ? QString() : QStringLiteral(" / ")) + game->listedName;
+    }
+    const store::DocumentSnapshot document(player::document(QStringLiteral("x")), player);
+    for (auto &[field, stream] : streams) {
+        try {
+            stream.newest = player::integerList(document, field);
+            stream.known = true;
+        } catch (const player::FieldError &) {
+            // A malformed field leads nowhere: its records are told by their shape.
+            stream.known = false;
+        }
+    }
+    const auto named = [&streams](const engine::GameRules &rules) { return streams.at(rules.historyField).games; };
+    QStringList games;
+    for (const store::DocumentSnapshot &record : records) {
+        QList<int> history;
+        try {
+            history = player::integerList(record, player::record::history);
+        } catch (const player::FieldError &) {
+            games.append(QStringLiteral("?"));
+            continue;
+        }
+        QString game;
+        for (auto &[field, stream] : streams) {
+            const qsizetype n = stream.newest.size();
+            // The newest record is the field itself; an older one, less its first result, is the newer one
+            // less its last.
+            if (stream.known && history.size() == n && (history == stream.newest || history.mid(1) == stream.newest.mid(0, n - 1))) {
+                game = stream.games;
+                stream.newest = history;
+                break;
+            }
+        }
+        if (game.isEmpty()) {
+            const auto [low, high] = std::minmax_element(history.begin(), history.end());
+            if (history.size() == engine::rouletteRules.historyLength)
+                game = named(engine::rouletteRules);
+            else if (!history.isEmpty() && *high >= engine::greenRules.drawOffset + engine::greenRules.drawBound)
+                game = named(engine::soratRules);
+            else if (!history.isEmpty() && *low < engine::soratRules.drawOffset)
+                game = named(engine::greenRules);
+            else
+                game = QStringLiteral("?");
+            // A chain broken (results reset) starts again here.
+            for (auto &[field, stream] : streams) {
+                if (stream.games == game) {
+                    stream.newest = history;
+                    stream.known = true;
+                }
+            }
+        }
+        games.append(game);
+    }
+    return games;
+}
+
 QCoro::Task<int> stats(Context c)
 {
     const int days = c.isSet("days") ? parseNumber(QStringLiteral("days"), c.value("days"), 1, 3660) : 7;
     const int results = c.isSet("results") ? parseNumber(QStringLiteral("results"), c.value("results"), 1, 10000) : 10;
-    co_await fetchPlayer(c);
+    const store::DocumentSnapshot playerDoc = co_await fetchPlayer(c);
     const std::vector<store::DocumentSnapshot> dayDocs =
         co_await c.store->list(c.player().collection(player::day::collection), QString(), days);
     const std::vector<store::DocumentSnapshot> records =
@@ -534,6 +600,7 @@ QCoro::Task<int> stats(Context c)
         const std::optional<store::Value> value = doc.field(name);
         return value ? shown(QString(), *value) : QStringLiteral("-");
     };
+    const QStringList games = gamesOfRecords(playerDoc.fields(), records);
     if (c.json) {
         QJsonArray dayList, recordList;
         for (const store::DocumentSnapshot &d : dayDocs) {
@@ -541,9 +608,10 @@ QCoro::Task<int> stats(Context c)
             o.insert(QStringLiteral("date"), d.ref().id());
             dayList.append(o);
         }
-        for (const store::DocumentSnapshot &r : records) {
-            QJsonObject o = typedJson(r.fields());
-            o.insert(QStringLiteral("id"), r.ref().id());
+        for (size_t i = 0; i < records.size(); ++i) {
+            QJsonObject o = typedJson(records[i].fields());
+            o.insert(QStringLiteral("id"), records[i].ref().id());
+            o.insert(QStringLiteral("game"), games[qsizetype(i)]);
             recordList.append(o);
         }
         printJson(c.io.out,
@@ -553,9 +621,13 @@ QCoro::Task<int> stats(Context c)
     QList<QStringList> dayRows{{QStringLiteral("date"), QStringLiteral("plays"), QStringLiteral("created"), QStringLiteral("updated")}};
     for (const store::DocumentSnapshot &d : dayDocs)
         dayRows.append({d.ref().id(), field(d, player::day::count), field(d, player::day::createdOn), field(d, player::day::updatedOn)});
-    QList<QStringList> recordRows{{QStringLiteral("published"), QStringLiteral("result"), QStringLiteral("history")}};
-    for (const store::DocumentSnapshot &r : records)
-        recordRows.append({field(r, player::record::createdDate), field(r, player::record::result), field(r, player::record::history)});
+    QList<QStringList> recordRows{
+        {QStringLiteral("published"), QStringLiteral("game"), QStringLiteral("result"), QStringLiteral("history")}};
+    for (size_t i = 0; i < records.size(); ++i) {
+        const store::DocumentSnapshot &r = records[i];
+        recordRows.append({field(r, player::record::createdDate), games[qsizetype(i)], field(r, player::record::result),
+                           field(r, player::record::history)});
+    }
     c.io.out << QStringLiteral("Days played by %1, newest first\n").arg(c.name) << table(dayRows)
              << QStringLiteral("\nLatest results, newest first\n") << table(recordRows);
     co_return Ok;
@@ -631,6 +703,59 @@ QCoro::Task<int> listPlayers(Context c)
     co_return Ok;
 }
 
+// Every document of the collection, in pages that one commit of the cloud store accepts; how many.
+QCoro::Task<qint64> deleteCollection(store::DocumentStore *store, store::CollectionRef collection)
+{
+    qint64 count = 0;
+    for (;;) {
+        const std::vector<store::DocumentSnapshot> page = co_await store->list(collection, QString(), 400);
+        if (page.empty())
+            co_return count;
+        store::WriteBatch batch;
+        for (const store::DocumentSnapshot &doc : page)
+            batch.remove(doc.ref());
+        co_await store->commit(std::move(batch));
+        count += qint64(page.size());
+    }
+}
+
+QCoro::Task<int> remove(Context c)
+{
+    const store::DocumentSnapshot doc = co_await fetchPlayer(c);
+    if (!c.isSet("yes")) {
+        const std::optional<QString> typed =
+            c.io.askAtTerminal ? c.io.askAtTerminal(QStringLiteral("Delete player %1 with every day count and result record? This "
+                                                                   "cannot be undone.\nType the name to confirm: ")
+                                                        .arg(c.name))
+                               : std::nullopt;
+        if (!typed)
+            usage(QStringLiteral("player delete asks for the name at a terminal; give --yes to delete without asking"));
+        if (typed->trimmed() != c.name)
+            throw Failure(Failed, QStringLiteral("not deleted: the name typed was not '%1'").arg(c.name));
+    }
+    const store::CollectionRef days = c.player().collection(player::day::collection);
+    const store::CollectionRef records = c.player().collection(player::record::collection);
+    // The sub-collections first: a deletion cut short leaves the player, and running it again finishes.
+    qint64 dayCount = co_await deleteCollection(c.store, days);
+    qint64 recordCount = co_await deleteCollection(c.store, records);
+    store::WriteBatch batch;
+    batch.remove(c.player());
+    co_await c.store->commit(std::move(batch));
+    // A kiosk that published meanwhile added to what was emptied; it publishes no more now.
+    dayCount += co_await deleteCollection(c.store, days);
+    recordCount += co_await deleteCollection(c.store, records);
+    QString text =
+        QStringLiteral("Deleted player %1 with %2 day document(s) and %3 result record(s).").arg(c.name).arg(dayCount).arg(recordCount);
+    if (holdsSession(doc))
+        text += QStringLiteral("\nA device held her session: its game ends at its next read of the document, and it comes back on "
+                               "its login screen.");
+    c.wrote(text, {{QStringLiteral("deleted"), c.name},
+                   {QStringLiteral("days"), dayCount},
+                   {QStringLiteral("results"), recordCount},
+                   {QStringLiteral("sessionHeld"), holdsSession(doc)}});
+    co_return Ok;
+}
+
 QCoro::Task<int> where(Context c)
 {
     c.done(c.storeName(), c.storeJson());
@@ -653,6 +778,11 @@ const QList<Command> &commands()
          {QStringLiteral("status"), QStringLiteral("games"), QStringLiteral("sound-start"), QStringLiteral("sound-end"),
           QStringLiteral("password"), QStringLiteral("logout"), QStringLiteral("reset-results")},
          set},
+        {{QStringLiteral("player"), QStringLiteral("delete")},
+         QStringLiteral("NAME [--yes]\n    Delete the player with her day counts and result records, after typing her name at a\n"
+                        "    terminal, or at once with --yes."),
+         {QStringLiteral("yes")},
+         remove},
         {{QStringLiteral("player"), QStringLiteral("show")},
          QStringLiteral("NAME\n    The document, fields typed; the password is never shown."),
          {},
@@ -778,6 +908,7 @@ int run(const QStringList &arguments, const QProcessEnvironment &environment, Io
         {QStringLiteral("days"), QStringLiteral("Day documents to list (default 7)."), QStringLiteral("n")},
         {QStringLiteral("results"), QStringLiteral("Result records to list (default 10)."), QStringLiteral("n")},
         {QStringLiteral("json"), QStringLiteral("Write JSON for scripts.")},
+        {QStringLiteral("yes"), QStringLiteral("Delete without asking.")},
     });
 
     if (!parser.parse(QStringList{QStringLiteral("lakvora-admin")} + arguments)) {

@@ -31,7 +31,14 @@ struct Io {
     std::function<std::optional<QString>(const QString &prompt)> readPassword;
     // Typed at a terminal, unseen: a new password is asked twice.
     bool confirmPassword = false;
+    // A line typed at a terminal in answer to `prompt`; nothing without a terminal (or when unset).
+    std::function<std::optional<QString>(const QString &prompt)> askAtTerminal = {};
 };
+
+// Result records do not name their game: the game whose history chains to the record's, newest first
+// from the player document's history fields (games that share a history are named together), else
+// what the history's shape tells, else "?". One name per record, in the records' order.
+QStringList gamesOfRecords(const store::Fields &player, const std::vector<store::DocumentSnapshot> &records);
 
 // The shortest password the tool stores.
 constexpr int minimumPasswordLength = 6;

@@ -38,6 +38,18 @@ std::optional<QString> readPassword(const QString &prompt)
     return QString::fromStdString(line);
 }
 
+// A line typed at a terminal, shown as it is typed; nothing without a terminal.
+std::optional<QString> askAtTerminal(const QString &prompt)
+{
+    if (!isatty(STDIN_FILENO))
+        return std::nullopt;
+    std::cerr << prompt.toStdString() << std::flush;
+    std::string line;
+    if (!std::getline(std::cin, line))
+        return std::nullopt;
+    return QString::fromStdString(line);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -49,7 +61,7 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationName(QStringLiteral("Lakvora"));
     QTextStream out(stdout);
     QTextStream err(stderr);
-    lakvora::admin::Io io{out, err, readPassword, bool(isatty(STDIN_FILENO))};
+    lakvora::admin::Io io{out, err, readPassword, bool(isatty(STDIN_FILENO)), askAtTerminal};
     QList<QByteArray> raw;
     for (int i = 1; i < argc; ++i)
         raw.append(QByteArray(argv[i]));

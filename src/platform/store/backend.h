@@ -27,6 +27,7 @@ enum class WriteKind {
     Update, // the given fields only; creates a missing document unless a revision is required
     Set,    // replaces every field; creates a missing document
     Create, // fails with AlreadyExists when the document exists
+    Delete, // removes the document (not its sub-collections); a missing one is no error
 };
 
 struct Write {

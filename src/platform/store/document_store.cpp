@@ -34,6 +34,12 @@ WriteBatch &WriteBatch::create(DocumentRef doc, Fields fields)
     return *this;
 }
 
+WriteBatch &WriteBatch::remove(DocumentRef doc)
+{
+    m_writes.push_back({std::move(doc), {}, WriteKind::Delete, std::nullopt});
+    return *this;
+}
+
 DocumentStore::DocumentStore(std::unique_ptr<StoreBackend> backend) : m_backend(std::move(backend)) {}
 
 DocumentStore::~DocumentStore() = default;

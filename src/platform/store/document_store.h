@@ -37,6 +37,8 @@ public:
     WriteBatch &set(DocumentRef doc, Fields fields);
     // Fails the whole batch when the document exists.
     WriteBatch &create(DocumentRef doc, Fields fields);
+    // The document alone: its sub-collections stay, as in the cloud store.
+    WriteBatch &remove(DocumentRef doc);
 
     std::vector<Write> take() { return std::move(m_writes); }
 

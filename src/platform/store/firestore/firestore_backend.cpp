@@ -331,6 +331,10 @@ QCoro::Task<std::vector<Revision>> FirestoreBackend::commit(std::vector<Write> w
     request.set_database(m_database);
     for (const Write &write : writes) {
         fs::Write *w = request.add_writes();
+        if (write.kind == WriteKind::Delete) {
+            w->set_delete_(documentName(write.doc));
+            continue;
+        }
         fs::Document *document = w->mutable_update();
         document->set_name(documentName(write.doc));
         firestore::toProto(write.fields, document->mutable_fields());

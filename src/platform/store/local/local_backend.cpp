@@ -13,6 +13,7 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <coroutine>
 #include <functional>
 
@@ -496,14 +497,26 @@ std::vector<Revision> LocalBackend::commitNow(const std::vector<Write> &writes)
     std::map<QString, StoredDocument> written;
     // Documents only ever created (result records) are not kept in the cache.
     std::vector<DocumentRef> kept;
+    std::vector<QString> gone;
     std::vector<Revision> revisions;
     for (const Write &write : writes) {
         const QString path = write.doc.path();
         std::optional<StoredDocument> existing;
         if (auto it = written.find(path); it != written.end())
             existing = it->second;
-        else
+        else if (std::find(gone.begin(), gone.end(), path) == gone.end())
             existing = lookUp(write.doc);
+        if (write.kind == WriteKind::Delete) {
+            Statement remove(m_db, "DELETE FROM documents WHERE collection = ?1 AND id = ?2");
+            remove.bind(1, collectionOf(write.doc));
+            remove.bind(2, write.doc.id());
+            remove.step();
+            written.erase(path);
+            gone.push_back(path);
+            // A deleted document has no revision; the cloud store answers none either.
+            revisions.push_back({});
+            continue;
+        }
         if (existing && write.kind == WriteKind::Create)
             throw StoreError(StoreError::Code::AlreadyExists, QStringLiteral("Document already exists: ") + path);
         if (write.unchangedSince) {
@@ -537,8 +550,12 @@ std::vector<Revision> LocalBackend::commitNow(const std::vector<Write> &writes)
     checkpoint();
     watchLog();
     // Our own commit leaves data_version as it is, so these copies stay right.
-    for (const DocumentRef &doc : kept)
-        remember(doc, written.at(doc.path()));
+    for (const QString &path : gone)
+        m_cache.erase(path);
+    for (const DocumentRef &doc : kept) {
+        if (const auto it = written.find(doc.path()); it != written.end())
+            remember(doc, it->second);
+    }
     return revisions;
 }
 
