@@ -155,8 +155,9 @@ QCoro::Task<void> GameState::tick()
         }
         updateFlags(countdown);
     } catch (const audio::CueError &error) {
-        // A cue that cannot play ends this tick only.
-        qCWarning(lcEngine).noquote() << m_rules.name << error.message();
+        // A cue that cannot play ends this tick only; the sound layer has named the problem once already,
+        // where this would repeat it every round.
+        qCDebug(lcEngine).noquote() << m_rules.name << error.message();
     }
 }
 

@@ -99,6 +99,47 @@ private slots:
         QVERIFY(!error->message().isEmpty());
     }
 
+    // A cue that fails every round is named once, not every round; a second player of the same kiosk
+    // does not name it again.
+    void eachFileProblemIsNamedOnce()
+    {
+        static QStringList lines;
+        lines.clear();
+        const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &context, const QString &text) {
+            if (QByteArrayView(context.category) == "lakvora.audio")
+                lines.append(text);
+        });
+        audio::MediaCuePlayers players(m_root.path());
+        for (int round = 0; round < 3; ++round) {
+            auto player = players.create();
+            QVERIFY(test::failure<audio::CueError>(player->play(QStringLiteral("cues/broken.mp3")), std::chrono::seconds(10)));
+            QVERIFY(test::failure<audio::CueError>(player->play(QStringLiteral("cues/gone.wav")), std::chrono::seconds(10)));
+        }
+        qInstallMessageHandler(previous);
+        QCOMPARE(lines.size(), 2);
+        QVERIFY2(lines.filter(QStringLiteral("Missing asset")).size() == 1, qPrintable(lines.join(u'\n')));
+    }
+
+    // The bookkeeping behind it: a failing output is said once until a cue plays again, each file once.
+    void troubleIsSaidOnce()
+    {
+        using Kind = audio::CueTrouble::Kind;
+        audio::CueTrouble trouble;
+        QVERIFY(!trouble.played());
+        QVERIFY(trouble.failed(Kind::Output, QStringLiteral("a.wav"), QStringLiteral("Playback of a.wav did not start")));
+        QVERIFY(!trouble.failed(Kind::Output, QStringLiteral("b.wav"), QStringLiteral("Playback of b.wav did not start")));
+        QCOMPARE(trouble.failed(Kind::File, QStringLiteral("c.mp3"), QStringLiteral("Cannot decode c.mp3")),
+                 std::optional<QString>(QStringLiteral("Cannot decode c.mp3")));
+        QVERIFY(!trouble.failed(Kind::File, QStringLiteral("c.mp3"), QStringLiteral("Cannot decode c.mp3")));
+        QCOMPARE(trouble.played(), std::optional<QString>(QStringLiteral("The cues play again")));
+        QVERIFY(!trouble.played());
+        // Down again: said again.
+        const std::optional<QString> again =
+            trouble.failed(Kind::Output, QStringLiteral("a.wav"), QStringLiteral("Playback of a.wav did not start"));
+        QVERIFY(again && again->contains(QStringLiteral("the sound output seems to fail")));
+        QVERIFY(!trouble.failed(Kind::File, QStringLiteral("c.mp3"), QStringLiteral("Cannot decode c.mp3")));
+    }
+
     void fakeRecordsAndFails()
     {
         audio::FakeCuePlayers players;

@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLoggingCategory>
+#include <QAudioDevice>
+#include <QMediaDevices>
 #include <QMediaPlayer>
 #include <QPromise>
 #include <QSet>
@@ -23,7 +25,8 @@ constexpr auto startLimit = std::chrono::seconds(5);
 
 class MediaCuePlayer : public CuePlayer {
 public:
-    MediaCuePlayer(const QString &assetRoot, Loudness loudness) : m_assets(QDir(assetRoot).filePath(QStringLiteral("assets")))
+    MediaCuePlayer(const QString &assetRoot, Loudness loudness, std::shared_ptr<CueTrouble> trouble)
+        : m_assets(QDir(assetRoot).filePath(QStringLiteral("assets"))), m_trouble(std::move(trouble))
     {
         // The operator's 0 to 100 is heard as even steps; the output takes a linear factor.
         m_output.setVolume(float(QAudio::convertVolume(float(std::clamp(loudness.volume, 0, 100)) / 100.0F, QAudio::LogarithmicVolumeScale,
@@ -38,12 +41,9 @@ public:
     {
         const QString file = QDir(m_assets).filePath(source);
         if (!QFileInfo(file).isFile()) {
-            // Once per path: a missing cue would otherwise be reported every round.
-            static QSet<QString> reported;
-            if (!reported.contains(file)) {
-                reported.insert(file);
-                qCWarning(lcAudio).noquote() << "Missing asset" << file;
-            }
+            if (const std::optional<QString> line =
+                    m_trouble->failed(CueTrouble::Kind::File, file, QStringLiteral("Missing asset %1").arg(file)))
+                qCWarning(lcAudio).noquote() << *line;
             throw CueError(QStringLiteral("Sound file not found: %1").arg(file));
         }
         const QUrl url = QUrl::fromLocalFile(file);
@@ -60,6 +60,7 @@ public:
         promise.start();
         QObject context;
         bool done = false;
+        CueTrouble::Kind kind = CueTrouble::Kind::File;
         const auto finish = [&](const QString &error) {
             if (done)
                 return;
@@ -84,25 +85,37 @@ public:
         };
         QObject::connect(&m_player, &QMediaPlayer::playbackStateChanged, &context, check);
         QObject::connect(&m_player, &QMediaPlayer::mediaStatusChanged, &context, check);
-        QObject::connect(&m_player, &QMediaPlayer::errorOccurred, &context, [&](QMediaPlayer::Error, const QString &text) {
+        QObject::connect(&m_player, &QMediaPlayer::errorOccurred, &context, [&](QMediaPlayer::Error error, const QString &text) {
+            // A file that was read and then fails to play points at the output (the sound server or device).
+            const QMediaPlayer::MediaStatus status = m_player.mediaStatus();
+            if (error == QMediaPlayer::ResourceError
+                && (status == QMediaPlayer::LoadedMedia || status == QMediaPlayer::BufferingMedia || status == QMediaPlayer::BufferedMedia))
+                kind = CueTrouble::Kind::Output;
             finish(text.isEmpty() ? QStringLiteral("Cannot play %1").arg(file) : text);
         });
         QTimer limit;
         limit.setSingleShot(true);
-        QObject::connect(&limit, &QTimer::timeout, &context, [&] { finish(QStringLiteral("Playback of %1 did not start").arg(file)); });
+        QObject::connect(&limit, &QTimer::timeout, &context, [&] {
+            kind = CueTrouble::Kind::Output;
+            finish(QStringLiteral("Playback of %1 did not start").arg(file));
+        });
         limit.start(startLimit);
 
         m_player.play();
         check();
         const QString error = co_await started;
         if (!error.isEmpty()) {
-            qCWarning(lcAudio).noquote() << error;
+            if (const std::optional<QString> line = m_trouble->failed(kind, file, error))
+                qCWarning(lcAudio).noquote() << *line;
             throw CueError(error);
         }
+        if (const std::optional<QString> line = m_trouble->played())
+            qCInfo(lcAudio).noquote() << *line;
     }
 
 private:
     QString m_assets;
+    std::shared_ptr<CueTrouble> m_trouble;
     QMediaPlayer m_player;
     QAudioOutput m_output;
 };
@@ -135,9 +148,40 @@ private:
 
 MediaCuePlayers::MediaCuePlayers(QString assetRoot, Loudness loudness) : m_assetRoot(std::move(assetRoot)), m_loudness(loudness) {}
 
+std::optional<QString> CueTrouble::failed(Kind kind, const QString &file, const QString &error)
+{
+    if (kind == Kind::Output) {
+        if (m_outputDown)
+            return std::nullopt;
+        m_outputDown = true;
+        return QStringLiteral("%1; the sound output seems to fail, so the cues may stay silent (said once, until a cue plays again)")
+            .arg(error);
+    }
+    if (m_files.contains(file))
+        return std::nullopt;
+    m_files.insert(file);
+    return error;
+}
+
+std::optional<QString> CueTrouble::played()
+{
+    if (!m_outputDown)
+        return std::nullopt;
+    m_outputDown = false;
+    return QStringLiteral("The cues play again");
+}
+
 std::shared_ptr<CuePlayer> MediaCuePlayers::create()
 {
-    return std::make_shared<MediaCuePlayer>(m_assetRoot, m_loudness);
+    auto player = std::make_shared<MediaCuePlayer>(m_assetRoot, m_loudness, m_trouble);
+    // Asked once, after the first player has started the sound stack, which then answers at once.
+    if (!m_loudness.muted && !m_outputsAsked) {
+        m_outputsAsked = true;
+        if (QMediaDevices::audioOutputs().isEmpty())
+            qCWarning(lcAudio).noquote() << "No sound output: no sound server or device was found, so the cues play into nothing;"
+                                            " the games go on without sound";
+    }
+    return player;
 }
 
 std::shared_ptr<CuePlayer> FakeCuePlayers::create()

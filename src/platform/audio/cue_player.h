@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 namespace lakvora::audio {
@@ -39,6 +40,24 @@ public:
     virtual std::shared_ptr<CuePlayer> create() = 0;
 };
 
+// Which cue failures are worth a log line: each file's problem once, and a failing sound output once until
+// a cue plays again, so that a kiosk without sound does not repeat itself every round.
+class CueTrouble {
+public:
+    enum class Kind {
+        File,   // missing, not a sound, unreadable
+        Output, // the sound server or device
+    };
+    // The line to log for this failure, or nothing when it was said already.
+    std::optional<QString> failed(Kind kind, const QString &file, const QString &error);
+    // After an output failure, the line to log when a cue plays again; nothing otherwise.
+    std::optional<QString> played();
+
+private:
+    QSet<QString> m_files;
+    bool m_outputDown = false;
+};
+
 // Qt Multimedia on GStreamer, reading from <asset root>/assets/.
 class MediaCuePlayers : public CuePlayers {
 public:
@@ -48,6 +67,8 @@ public:
 private:
     QString m_assetRoot;
     Loudness m_loudness;
+    std::shared_ptr<CueTrouble> m_trouble = std::make_shared<CueTrouble>();
+    bool m_outputsAsked = false;
 };
 
 // Records every play; a source listed in `failing` fails as a missing file would.
