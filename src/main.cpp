@@ -5,6 +5,7 @@
 #include "app/startup.h"
 #include "platform/store/store_instance.h"
 #include "platform/system/log_text.h"
+#include "platform/system/screen_awake.h"
 
 #include <QGuiApplication>
 #include <QLocale>
@@ -143,6 +144,13 @@ int main(int argc, char *argv[])
         sys::startupError(error);
         return 1;
     }
+
+    // A kiosk left alone for hours must not go dark; off screen or in a window there is nothing to hold.
+    std::optional<sys::ScreenAwake> awake;
+    if (!settings.windowed && QGuiApplication::platformName() != u"offscreen" && QGuiApplication::platformName() != u"minimal")
+        awake.emplace();
+
+    sys::quitOnTermination();
 
     // Step 4: the store, once per process.
     try {

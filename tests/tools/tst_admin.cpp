@@ -754,7 +754,7 @@ private slots:
     {
         QTest::addColumn<QStringList>("arguments");
         QTest::newRow("nothing") << QStringList{};
-        QTest::newRow("unknown command") << QStringList{QStringLiteral("player"), QStringLiteral("delete"), QStringLiteral("demo")};
+        QTest::newRow("unknown command") << QStringList{QStringLiteral("player"), QStringLiteral("rename"), QStringLiteral("demo")};
         QTest::newRow("unknown option") << QStringList{QStringLiteral("player"), QStringLiteral("show"), QStringLiteral("demo"),
                                                        QStringLiteral("--colour")};
         QTest::newRow("two names") << QStringList{QStringLiteral("player"), QStringLiteral("show"), QStringLiteral("a"),
@@ -781,9 +781,11 @@ private slots:
         QTest::newRow("one word") << QStringLiteral("stat demo") << QStringLiteral("did you mean 'stats'?");
         QTest::newRow("a letter too many") << QStringLiteral("stores") << QStringLiteral("did you mean 'store'?");
         QTest::newRow("list") << QStringLiteral("player lst") << QStringLiteral("did you mean 'player list'?");
+        QTest::newRow("delete, misspelt") << QStringLiteral("player delet demo") << QStringLiteral("did you mean 'player delete'?");
         QTest::newRow("no such command")
-            << QStringLiteral("player delete demo")
-            << QStringLiteral("the commands are player create, player set, player show, player check, player list, stats, store");
+            << QStringLiteral("player merge demo")
+            << QStringLiteral(
+                   "the commands are player create, player set, player delete, player show, player check, player list, stats, store");
     }
     void aTypoNamesTheNearestCommand()
     {

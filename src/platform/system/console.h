@@ -35,6 +35,10 @@ public:
     virtual void exit(int status) = 0;
 };
 
+// SIGTERM (systemctl stop, a shutdown) and SIGINT leave the event loop as Exit does, so that what the
+// program holds (the store, the screen saver) is put back in order. Needs the application object.
+void quitOnTermination();
+
 class QtProcessExit : public ProcessExit {
 public:
     void exit(int status) override;
