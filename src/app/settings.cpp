@@ -158,10 +158,10 @@ SettingsParse parseSettings(const QStringList &arguments, const QProcessEnvironm
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Lakvora: full-screen kiosk client of four amusement wheel games.\n\n"
-                                                    "Every option but the ones for a single run can also be set in "
-                                                    "/etc/lakvora/lakvora.conf or ~/.config/Lakvora/settings.conf as "
-                                                    "\"name = value\" (mute = true for a switch); the command line wins, "
-                                                    "then the user's file."));
+                                                    "Every option but the ones for a single run can also be set in\n"
+                                                    "/etc/lakvora/lakvora.conf or ~/.config/Lakvora/settings.conf as\n"
+                                                    "\"name = value\" (mute = true for a switch); the command line wins,\n"
+                                                    "then the user's file. --print-config shows what applies."));
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
     const StoreOptions storeOptions;
