@@ -93,8 +93,8 @@ class KioskSession : public QObject {
         environment.remove(QStringLiteral("FIRESTORE_EMULATOR_HOST"));
         program.setProcessEnvironment(environment);
         program.setProcessChannelMode(QProcess::MergedChannels);
-        program.start(QStringLiteral(LAKVORA_APP), {QStringLiteral("--store-path"), m_home.filePath(QStringLiteral("store.sqlite3")),
-                                                    QStringLiteral("--mute")});
+        program.start(QStringLiteral(LAKVORA_APP),
+                      {QStringLiteral("--store-path"), m_home.filePath(QStringLiteral("store.sqlite3")), QStringLiteral("--mute")});
         QVERIFY(program.waitForStarted());
     }
 
