@@ -69,6 +69,24 @@ private slots:
         }
         QVERIFY2(written.isEmpty(), qPrintable(written.join(u' ')));
 
+        // Mid-round, every wheel stands turned to the result read back: its area differs from the picture
+        // before the first read, where it rests.
+        for (const char *game : {"green", "golden", "roulette", "sorat"}) {
+            const QImage start(QDir(dir).filePath(QLatin1String(game) + QStringLiteral("-start.png")));
+            const QImage round(QDir(dir).filePath(QLatin1String(game) + QStringLiteral("-round.png")));
+            const QRect wheel(int(0.4 * start.width()), int(0.12 * start.height()), int(0.2 * start.width()), int(0.4 * start.height()));
+            qsizetype changed = 0;
+            for (int y = wheel.top(); y <= wheel.bottom(); ++y) {
+                for (int x = wheel.left(); x <= wheel.right(); ++x) {
+                    const QRgb a = start.pixel(x, y), b = round.pixel(x, y);
+                    if (qAbs(qRed(a) - qRed(b)) + qAbs(qGreen(a) - qGreen(b)) + qAbs(qBlue(a) - qBlue(b)) > 60)
+                        ++changed;
+                }
+            }
+            const double share = double(changed) / double(wheel.width() * wheel.height());
+            QVERIFY2(share > 0.01, qPrintable(QStringLiteral("%1: %2 of the wheel's area changed").arg(QLatin1String(game)).arg(share)));
+        }
+
         // A size it cannot draw at is refused before anything is written.
         QProcess wrong;
         wrong.setProcessEnvironment(environment);

@@ -230,6 +230,12 @@ bool AnimationView::running() const
 void AnimationView::wake()
 {
     m_moving = true;
+    // A still picture shows where the motion comes to rest at once, not at the ticker's next frame, which
+    // a picture taken right away would miss.
+    if (g_lookAhead > 0 && m_runtime && isVisible()) {
+        frame();
+        return;
+    }
     update();
     // Endless motion only while someone can see it.
     if (isVisible() && window())
