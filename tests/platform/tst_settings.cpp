@@ -393,7 +393,8 @@ private slots:
         QCOMPARE(preferences.read(prefs::usernameKey), QStringLiteral("ana"));
 
         // Once moved, nothing moves again and the start reads the file.
-        QVERIFY(moveLoudnessOutOfPreferences(preferences, file, line = QString(), error));
+        line.clear();
+        QVERIFY(moveLoudnessOutOfPreferences(preferences, file, line, error));
         QVERIFY(line.isEmpty());
         const SettingsParse parsed = parseSettings({QStringLiteral("lakvora")}, {}, {}, {file});
         QVERIFY(parsed.settings);
