@@ -455,6 +455,40 @@ private slots:
         }
     }
 
+    // A wheel with a hole leaves its middle open, so that an animation behind it shows; one without is
+    // drawn to its centre; a hole as large as the wheel is refused.
+    void aWheelsHoleShowsWhatLiesBehind_data()
+    {
+        QTest::addColumn<QByteArray>("hole");
+        QTest::addColumn<int>("alphaAtCentre"); // -1: refused
+        QTest::newRow("none") << QByteArray() << 255;
+        QTest::newRow("a fifth") << QByteArray(", 'hole': 0.2") << 0;
+        QTest::newRow("too large") << QByteArray(", 'hole': 0.95") << -1;
+    }
+    void aWheelsHoleShowsWhatLiesBehind()
+    {
+        QFETCH(QByteArray, hole);
+        QFETCH(int, alphaAtCentre);
+        const Parsed parsed = parseDocument(q("{'format': 'lakvora-animation', 'version': 1, 'width': 200, 'height': 200,"
+                                              " 'layers': [{'name': 'wheel', 'type': 'wheel', 'x': 100, 'y': 100, 'radius': 90,"
+                                              " 'rim': '#d4a017', 'sectors': [{'label': '0', 'color': '#111111'},"
+                                              " {'label': '1', 'color': '#b8860b'}]")
+                                                + q(hole.constData()) + "}]}",
+                                            pack);
+        if (alphaAtCentre < 0) {
+            QVERIFY(!parsed.document);
+            QVERIFY2(parsed.error.contains(QStringLiteral("hole")), qPrintable(parsed.error));
+            return;
+        }
+        QVERIFY2(parsed.document, qPrintable(parsed.error));
+        const std::vector<QImage> layers = renderLayers(*parsed.document, pack, 1.0);
+        QCOMPARE(layers.size(), size_t(1));
+        const QImage &wheel = layers.front();
+        QCOMPARE(qAlpha(wheel.pixel(wheel.width() / 2, wheel.height() / 2)), alphaAtCentre);
+        // The sectors are still there outside the hole.
+        QCOMPARE(qAlpha(wheel.pixel(wheel.width() / 2, wheel.height() / 5)), 255);
+    }
+
     // A turned and enlarged picture is sampled smoothly: stripes with hard edges, drawn at a slant, show
     // colours between their two (the software renderer once sampled the nearest pixel only).
     void turnedPicturesAreSmoothed()

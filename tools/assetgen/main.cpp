@@ -193,7 +193,18 @@ void sessionPictures()
 
 void greenPictures()
 {
-    picture(QStringLiteral("green_game/bakcground.png"), 1920, 1080, [](QPainter &p, QRectF r) { background(p, r, green, 0); });
+    picture(QStringLiteral("green_game/bakcground.png"), 1920, 1080, [](QPainter &p, QRectF r) {
+        background(p, r, green, 0);
+        // The screen writes its identifier in black in the top-left corner: a pale label behind it, wide
+        // enough to stay under the text where a narrower window crops the picture's sides (5:4 crops 15 %).
+        p.save();
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(green.accent, 3));
+        p.setBrush(QColor(0xdc, 0xf2, 0xe0));
+        const QRectF label(-40, -40, 0.27 * r.width() + 40, 0.088 * r.height() + 40);
+        p.drawRoundedRect(label, 36, 36);
+        p.restore();
+    });
     plates(QStringLiteral("green_game/USER.png"), 422, 76, green, QString());
     picture(QStringLiteral("green_game/timer.png"), 202, 205, [](QPainter &p, QRectF r) {
         plate(p, r, green, QString(), 0.5);
@@ -214,6 +225,9 @@ void greenPictures()
     });
 }
 
+// The golden game's pale plates, for black texts.
+const Palette goldenLight{golden.light, golden.light.lighter(110), Qt::white, golden.accent, Qt::black};
+
 void goldenPictures()
 {
     picture(QStringLiteral("golden_game/demo/BG.png"), 1920, 1080, [](QPainter &p, QRectF r) { background(p, r, golden, 2); });
@@ -223,7 +237,8 @@ void goldenPictures()
     buttons(QStringLiteral("golden_game/demo/take.png"), 250, 56, golden, QStringLiteral("TAKE"));
     buttons(QStringLiteral("golden_game/demo/cancelbet.png"), 384, 57, golden, QStringLiteral("CANCEL BET"));
     buttons(QStringLiteral("golden_game/demo/cancelsb.png"), 326, 46, golden, QStringLiteral("CANCEL SPECIFIC BET"));
-    plates(QStringLiteral("golden_game/demo/bottam line.png"), 1300, 70, golden, QString());
+    // Pale under the black notice the screen writes on it, the only amusement notice of the screen.
+    plates(QStringLiteral("golden_game/demo/bottam line.png"), 1300, 70, goldenLight, QString());
     for (int value : {1, 5, 10, 50, 100, 500, 5000})
         chips(QStringLiteral("golden_game/demo/coin_images/%1.png").arg(value), value);
     plates(QStringLiteral("golden_game/demo/coinleftbg.png"), 520, 130, golden, QString());
@@ -246,10 +261,7 @@ void goldenPictures()
             [](QPainter &p, QRectF r) { fittedText(p, r, QStringLiteral("TIME"), golden.light, 28, true); });
     plates(QStringLiteral("golden_game/images/left.png"), 163, 162, golden, QString());
     plates(QStringLiteral("golden_game/images/right.png"), 163, 108, golden, QString());
-    picture(QStringLiteral("golden_game/rive/bb.png"), 384, 110, [](QPainter &p, QRectF r) {
-        const Palette light{golden.light, golden.light.lighter(110), Qt::white, golden.accent, Qt::black};
-        plate(p, r, light, QString(), 0.45);
-    });
+    picture(QStringLiteral("golden_game/rive/bb.png"), 384, 110, [](QPainter &p, QRectF r) { plate(p, r, goldenLight, QString(), 0.45); });
 }
 
 void roulettePictures()

@@ -220,6 +220,9 @@ Layer parseLayer(const QJsonValue &value, const QString &where, const QString &a
         layer.width = layer.height = 2 * radius;
         layer.rim = o.colour(QStringLiteral("rim"));
         layer.labelColour = o.colour(QStringLiteral("labelColor"), QColor(Qt::white));
+        layer.hole = o.number(QStringLiteral("hole"), 0.0);
+        if (layer.hole < 0 || layer.hole >= 0.9)
+            refuse(o.where(QStringLiteral("hole")), QStringLiteral("must be from 0 to below 0.9 of the radius"));
         layer.font = o.text(QStringLiteral("font"), QStringLiteral("DejaVu Sans"));
         const QJsonArray sectors = o.array(QStringLiteral("sectors"));
         if (sectors.size() < 2)
@@ -454,6 +457,14 @@ QImage drawLayer(const Layer &layer, const QString &assetRoot, double scale)
             wedge.closeSubpath();
             p.setBrush(layer.sectors[size_t(i)].colour);
             p.drawPath(wedge);
+        }
+        if (layer.hole > 0) {
+            p.save();
+            p.setCompositionMode(QPainter::CompositionMode_Clear);
+            p.setPen(Qt::NoPen);
+            p.setBrush(Qt::black);
+            p.drawEllipse(c, radius * layer.hole, radius * layer.hole);
+            p.restore();
         }
         p.setBrush(Qt::NoBrush);
         p.setPen(QPen(layer.rim, radius * 0.08));

@@ -52,6 +52,7 @@ struct Layer {
     // wheel
     std::vector<Sector> sectors;
     QColor rim, labelColour;
+    double hole = 0; // share of the radius left open in the middle, for what lies behind the wheel
 };
 
 struct Keyframe {
