@@ -25,42 +25,6 @@ Item {
         source: MyApp.asset("assets/green_game/bakcground.png")
         fillMode: Image.PreserveAspectCrop
     }
-    Item {
-        objectName: "valuePlates"
-        y: screen.h - 0.075 * screen.w - height
-        width: 0.02 * screen.w + 3 * 0.107 * screen.w + 2 * 0.015 * screen.w
-        height: 0.1 * screen.h
-        Row {
-            x: 0.02 * screen.w
-            spacing: 0.015 * screen.w
-            GameValue {
-                objectName: "balancePlate"
-                w: screen.w
-                h: screen.h
-                source: "assets/green_game/options/balance.png"
-            }
-            GameValue {
-                objectName: "totalBetPlate"
-                w: screen.w
-                h: screen.h
-                source: "assets/green_game/options/totalbet.png"
-            }
-            GameValue {
-                objectName: "winningPlate"
-                w: screen.w
-                h: screen.h
-                source: "assets/green_game/options/winning.png"
-            }
-        }
-    }
-    Text {
-        objectName: "identifier"
-        x: 10
-        y: 10
-        text: "ID: 5271534\nP ID: 5856661"
-        font.pixelSize: 0.0135 * screen.w
-    }
-
     // The main area: bands of 2 : 11 : 2, redrawn from the provider at every change.
     Spread {
         objectName: "topBand"
@@ -205,5 +169,42 @@ Item {
         h: screen.h
         wheelResult: screen.provider.wheelResult
         boardAlert: screen.provider.boardAlert
+    }
+
+    // Over the main area: where a narrow window makes them meet, the plates and the identifier stay whole.
+    Item {
+        objectName: "valuePlates"
+        y: screen.h - 0.075 * screen.w - height
+        width: 0.02 * screen.w + 3 * 0.107 * screen.w + 2 * 0.015 * screen.w
+        height: 0.1 * screen.h
+        Row {
+            x: 0.02 * screen.w
+            spacing: 0.015 * screen.w
+            GameValue {
+                objectName: "balancePlate"
+                w: screen.w
+                h: screen.h
+                source: "assets/green_game/options/balance.png"
+            }
+            GameValue {
+                objectName: "totalBetPlate"
+                w: screen.w
+                h: screen.h
+                source: "assets/green_game/options/totalbet.png"
+            }
+            GameValue {
+                objectName: "winningPlate"
+                w: screen.w
+                h: screen.h
+                source: "assets/green_game/options/winning.png"
+            }
+        }
+    }
+    Text {
+        objectName: "identifier"
+        x: 10
+        y: 10
+        text: "ID: 5271534\nP ID: 5856661"
+        font.pixelSize: 0.0135 * screen.w
     }
 }

@@ -132,6 +132,16 @@ private slots:
         checkGreen(s.w, other);
     }
 
+    // Back to front: the background, the main area, the value plates, the identifier; so where they meet
+    // on a narrow window, the plates and the identifier stay readable over the main area.
+    void stacking()
+    {
+        GreenScreen s(QSize(1280, 1024));
+        s.ready();
+        checkStacking(s.w, {QStringLiteral("background"), QStringLiteral("topBand"), QStringLiteral("middleBand"),
+                            QStringLiteral("valuePlates"), QStringLiteral("identifier")});
+    }
+
     // What the screen shows through the first pass of a new game object and its first restart.
     void content()
     {

@@ -17,6 +17,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
 #include <chrono>
 
 namespace lakvora::test {
@@ -104,6 +105,32 @@ inline void checkLayout(const ScreenWindow &w, const LayoutTable &table)
         const QRectF actual = w.rect(name);
         QVERIFY2(near(actual, expected),
                  qPrintable(name + QLatin1Char(' ') + describe(actual) + QStringLiteral(" expected ") + describe(expected)));
+    }
+}
+
+// The items under `root` in the order they are painted: an item before its children, siblings by z and
+// then in the order they were declared.
+inline void paintOrder(QQuickItem *root, QList<QQuickItem *> &out)
+{
+    out.append(root);
+    QList<QQuickItem *> children = root->childItems();
+    std::stable_sort(children.begin(), children.end(), [](QQuickItem *a, QQuickItem *b) { return a->z() < b->z(); });
+    for (QQuickItem *child : children)
+        paintOrder(child, out);
+}
+
+// Each named item is drawn over the ones named before it.
+inline void checkStacking(const ScreenWindow &w, const QStringList &backToFront)
+{
+    QList<QQuickItem *> order;
+    paintOrder(w.window->contentItem(), order);
+    qsizetype previous = -1;
+    for (const QString &name : backToFront) {
+        QQuickItem *item = w.item(name);
+        QVERIFY2(item, qPrintable(QStringLiteral("no item ") + name));
+        const qsizetype at = order.indexOf(item);
+        QVERIFY2(at > previous, qPrintable(name + QStringLiteral(" is drawn below the item named before it")));
+        previous = at;
     }
 }
 
