@@ -195,6 +195,18 @@ private slots:
         QTRY_COMPARE(s.w.text("drawTime"), QStringLiteral("DRAW TIME\n") + shown);
     }
 
+    // The draw time follows the clock: each read at 54 sets it anew, a minute ahead of that read.
+    void drawTimeMovesOnEachRound()
+    {
+        SoratScreen s(QSize(1280, 800), QStringLiteral(LAKVORA_ASSET_ROOT), QDateTime(QDate(2026, 12, 17), QTime(13, 5, 40)));
+        s.ready();
+        QCOMPARE(s.w.text("drawTime"), QStringLiteral("DRAW TIME\n01:06"));
+        s.run(12); // the read at 54 at 13:05:52
+        QCOMPARE(s.w.text("drawTime"), QStringLiteral("DRAW TIME\n01:06"));
+        s.run(62); // the next round's read at 54, at 13:06:53
+        QCOMPARE(s.w.text("drawTime"), QStringLiteral("DRAW TIME\n01:07"));
+    }
+
     // The countdown without a leading zero; the fixed texts in every state; the game id.
     void content()
     {
