@@ -152,6 +152,12 @@ private slots:
             QCOMPARE(s.w.text("noticeText"), QStringLiteral("FOR AMUSEMENT ONLY NO CASH VALUE."));
             QCOMPARE(s.w.text("exitText"), QStringLiteral("Exit"));
         }
+        // On to the next round's read at 54: the text shows the history as the round's publication left it.
+        s.run(10 + 1 + 6); // 0, the wrap to 60, then 54
+        QCOMPARE(s.w.text("countdown"), QStringLiteral("54"));
+        const QStringList published = storedHistory(s.rig.document(), QStringLiteral("last_ten_data"));
+        QCOMPARE(published.last(), QString::number(s.game->wheelResult()));
+        QCOMPARE(s.w.text("lastTenText"), published.join(QStringLiteral("   ")));
     }
 
     // One highlight, on the latest result's button, while the countdown is 51 to 43; none otherwise.

@@ -171,6 +171,10 @@ private slots:
         QVERIFY(s.game->resultDrawn());
         s.run(48 + 3 + 7);
         QCOMPARE(s.w.text("timerPlate"), QStringLiteral("54"));
+        // The read at 54 shows the history as this round's publication left it, the drawn result last.
+        const QStringList published = storedHistory(s.rig.document(), QStringLiteral("last_ten_data"));
+        QCOMPARE(published.last(), QString::number(s.game->wheelResult()));
+        QCOMPARE(s.w.row(QStringLiteral("number")), published);
         s.run(1);
         QCOMPARE(s.w.text("timerPlate"), QStringLiteral("60"));
         expected.removeFirst();

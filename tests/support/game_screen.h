@@ -3,6 +3,7 @@
 // A game's screen in the program's real window over its real game state object on virtual time, with the
 // asset pack of the build: what every screen test starts from.
 #include "auth/session_rig.h"
+#include "engine/player_document.h"
 #include "support/screen_window.h"
 
 #include <QDir>
@@ -106,6 +107,15 @@ inline void checkLayout(const ScreenWindow &w, const LayoutTable &table)
         QVERIFY2(near(actual, expected),
                  qPrintable(name + QLatin1Char(' ') + describe(actual) + QStringLiteral(" expected ") + describe(expected)));
     }
+}
+
+// A history field of the player document as the rig's store holds it, one text per result.
+inline QStringList storedHistory(const store::Fields &fields, const QString &field)
+{
+    QStringList texts;
+    for (int result : player::integerList(store::DocumentSnapshot(player::document(QStringLiteral("x")), fields), field))
+        texts.append(QString::number(result));
+    return texts;
 }
 
 // The items under `root` in the order they are painted: an item before its children, siblings by z and
