@@ -147,6 +147,43 @@ private slots:
         QCOMPARE(rig.fakes.exit.status, std::optional<int>(0));
     }
 
+    // The dialog as a player meets it: its title, its question and both buttons written as they stand; a
+    // tap beside it closes it and does nothing else.
+    void theExitDialogAsShownAndATapOutside()
+    {
+        SessionRig rig;
+        rig.update({{QStringLiteral("loginSession"), QStringLiteral("tok")}});
+        rig.fakes.preferences.write(prefs::usernameKey, QStringLiteral("ana"));
+        rig.fakes.preferences.write(prefs::loginSessionKey, QStringLiteral("tok"));
+        ScreenWindow w(QSize(1280, 800));
+        rig.root->navigator()->go(QStringLiteral("GameSelect"), {{QStringLiteral("userName"), QStringLiteral("ana")}});
+        const qsizetype moves = rig.moves.size();
+        w.tap("exitArea");
+        QTRY_VERIFY(w.openDialog("exitDialog"));
+        QObject *dialog = w.openDialog("exitDialog");
+        QCOMPARE(dialog->property("title").toString(), QStringLiteral("Exit Confirmation"));
+        QStringList texts;
+        for (QQuickItem *item : dialog->findChildren<QQuickItem *>()) {
+            if (item->inherits("QQuickLabel"))
+                texts.append(item->property("text").toString());
+        }
+        QVERIFY2(texts.contains(QStringLiteral("Are you sure you want to Exit?")), qPrintable(texts.join(u'|')));
+        for (const auto &[name, label] : {std::pair{"logout", "Logout"}, std::pair{"exit", "Exit"}}) {
+            QQuickItem *button = dialog->findChild<QQuickItem *>(QLatin1String(name));
+            QVERIFY(button);
+            QCOMPARE(button->property("text").toString(), QLatin1String(label));
+            // Shown as written, not in the style's capitals.
+            QCOMPARE(button->property("font").value<QFont>().capitalization(), QFont::MixedCase);
+        }
+
+        QTest::mouseClick(w.window, Qt::LeftButton, {}, QPoint(5, 5));
+        QTRY_VERIFY(!w.openDialog("exitDialog"));
+        QCOMPARE(rig.moves.size(), moves);
+        QVERIFY(!rig.fakes.exit.status);
+        QCOMPARE(rig.pref(prefs::loginSessionKey), std::optional<QString>(QStringLiteral("tok")));
+        QCOMPARE(rig.text(QStringLiteral("loginSession")), std::optional<QString>(QStringLiteral("tok")));
+    }
+
     void logoutFromTheDialog()
     {
         SessionRig rig;
