@@ -39,14 +39,6 @@ constexpr GameShot gameShots[] = {
     {"sorat", "SoratGame"},
 };
 
-QStringList listedGames()
-{
-    QStringList names;
-    for (const engine::GameRules *game : engine::allGames)
-        names.append(game->listedName);
-    return names;
-}
-
 // The mid-round pictures' histories; each ends with the result that the player document shows from the start.
 store::Fields historyFields()
 {
@@ -60,7 +52,7 @@ store::Fields historyFields()
 // Until the first read the histories are absent.
 store::Fields playerFields()
 {
-    store::Fields fields = player::newPlayer(playerName, QString(), listedGames(), true, 10, [](int) { return 0; });
+    store::Fields fields = player::newPlayer(playerName, QString(), engine::listedGameNames(), true, 10, [](int) { return 0; });
     for (const auto &[name, value] : historyFields())
         fields.insert_or_assign(name, value);
     for (const engine::GameRules *game : engine::allGames)

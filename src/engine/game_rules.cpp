@@ -89,4 +89,12 @@ const GameRules soratRules{
     .winCue = QStringLiteral("sorat_game/mp3/win.mp3"),
 };
 
+QStringList listedGameNames()
+{
+    QStringList names;
+    for (const GameRules *game : allGames)
+        names.append(game->listedName);
+    return names;
+}
+
 } // namespace lakvora::engine

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <optional>
@@ -51,5 +52,7 @@ extern const GameRules rouletteRules;
 extern const GameRules soratRules;
 // In the order of the game selection's places.
 inline constexpr std::array<const GameRules *, 4> allGames{&soratRules, &greenRules, &goldenRules, &rouletteRules};
+// Their names as "gameNames" lists them, in that order.
+QStringList listedGameNames();
 
 } // namespace lakvora::engine

@@ -7,10 +7,8 @@ namespace lakvora::test {
 // A complete player document as an operator sets it up, with known histories.
 inline store::Fields playerFields()
 {
-    QStringList games;
-    for (const engine::GameRules *game : engine::allGames)
-        games.append(game->listedName);
-    store::Fields fields = player::newPlayer(QStringLiteral("ana"), QStringLiteral("secret"), games, true, 10, [](int) { return 0; });
+    store::Fields fields =
+        player::newPlayer(QStringLiteral("ana"), QStringLiteral("secret"), engine::listedGameNames(), true, 10, [](int) { return 0; });
     fields.insert_or_assign(player::field::soundEnd, 5);
     player::setResults(fields, engine::greenRules, {3, 1, 4, 1, 5, 9, 2, 6, 5, 3});
     player::setResults(fields, engine::rouletteRules, {10, 20, 30, 0, 36});

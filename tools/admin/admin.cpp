@@ -24,14 +24,6 @@ namespace lakvora::admin {
 
 namespace {
 
-QStringList allGames()
-{
-    QStringList names;
-    for (const engine::GameRules *game : engine::allGames)
-        names.append(game->listedName);
-    return names;
-}
-
 QString typeName(const store::Value &value)
 {
     return store::Value::kindName(value.kind());
@@ -140,9 +132,10 @@ QList<Problem> checkPlayer(const QString &name, const store::Fields &fields)
                                      QStringLiteral("the game selection sends the player back to the login"), setGames)
                                   .value_or(QStringList());
     for (const QString &game : std::as_const(games)) {
-        if (!allGames().contains(game))
+        if (!engine::listedGameNames().contains(game))
             c.report(player::field::gameNames,
-                     QStringLiteral("holds \"%1\", which is no game (%2)").arg(game, allGames().join(QStringLiteral(", "))), setGames);
+                     QStringLiteral("holds \"%1\", which is no game (%2)").arg(game, engine::listedGameNames().join(QStringLiteral(", "))),
+                     setGames);
     }
 
     QStringList checked;
@@ -216,7 +209,7 @@ QString helpText(const QCommandLineParser &parser)
     for (const Command &command : commands())
         text += QStringLiteral("  %1 %2\n").arg(command.words.join(u' '), command.summary);
     text += QStringLiteral("\nGames (for --games, comma-separated, exactly as written, or \"all\"): %1\n\n")
-                .arg(allGames().join(QStringLiteral(", ")));
+                .arg(engine::listedGameNames().join(QStringLiteral(", ")));
     // The option list of Qt's own help, without its usage line.
     const QString options = parser.helpText();
     const qsizetype at = options.indexOf(QStringLiteral("Options:"));
@@ -227,12 +220,12 @@ QString helpText(const QCommandLineParser &parser)
 QStringList parseGames(const QString &list)
 {
     if (list.trimmed() == u"all")
-        return allGames();
+        return engine::listedGameNames();
     QStringList games;
     for (const QString &part : list.split(u',', Qt::SkipEmptyParts)) {
         const QString game = part.trimmed();
-        if (!allGames().contains(game))
-            usage(QStringLiteral("'%1' is no game; the games are %2").arg(game, allGames().join(QStringLiteral(", "))));
+        if (!engine::listedGameNames().contains(game))
+            usage(QStringLiteral("'%1' is no game; the games are %2").arg(game, engine::listedGameNames().join(QStringLiteral(", "))));
         if (!games.contains(game))
             games.append(game);
     }
