@@ -1,6 +1,8 @@
 // The built program on an X server of its own, as a kiosk session runs it: the screen stays lit while it
 // runs (through the desktop's screen saver where there is one, else the X server's), everything is put back
 // when it is stopped, and a stop by signal ends it in order.
+#include "support/kiosk.h"
+
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QElapsedTimer>
@@ -82,15 +84,8 @@ class KioskSession : public QObject {
     // The program started on the display with `bus` as its session bus; its output merged.
     void start(QProcess &program, const QString &bus)
     {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("DISPLAY"), m_display);
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home.filePath(QStringLiteral("config")));
-        environment.insert(QStringLiteral("XDG_DATA_HOME"), m_home.filePath(QStringLiteral("data")));
-        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_home.path());
+        QProcessEnvironment environment = lakvora::test::kioskEnvironment(m_display, m_home);
         environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus);
-        environment.remove(QStringLiteral("GOOGLE_CLOUD_PROJECT"));
-        environment.remove(QStringLiteral("FIRESTORE_EMULATOR_HOST"));
         program.setProcessEnvironment(environment);
         program.setProcessChannelMode(QProcess::MergedChannels);
         program.start(QStringLiteral(LAKVORA_APP),

@@ -7,6 +7,19 @@
 
 namespace lakvora::test {
 
+QProcessEnvironment kioskEnvironment(const QString &display, const QTemporaryDir &home)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), display);
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
+    environment.remove(QStringLiteral("GOOGLE_CLOUD_PROJECT"));
+    environment.remove(QStringLiteral("FIRESTORE_EMULATOR_HOST"));
+    return environment;
+}
+
 Kiosk::~Kiosk()
 {
     for (QProcess *process : {&m_program, &m_server}) {
@@ -44,15 +57,8 @@ QString Kiosk::start(const QString &emulatorHost, const QString &project, const 
     preferences.write(QStringLiteral("[General]\nusername=%1\nloginSession=%2\n").arg(user, token).toUtf8());
     preferences.close();
 
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("DISPLAY"), m_display);
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home.filePath(QStringLiteral("config")));
-    environment.insert(QStringLiteral("XDG_DATA_HOME"), m_home.filePath(QStringLiteral("data")));
-    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_home.path());
+    QProcessEnvironment environment = kioskEnvironment(m_display, m_home);
     environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("lakvora.engine.debug=true\nlakvora.navigation.debug=true"));
-    environment.remove(QStringLiteral("GOOGLE_CLOUD_PROJECT"));
-    environment.remove(QStringLiteral("FIRESTORE_EMULATOR_HOST"));
     m_program.setProcessEnvironment(environment);
     m_program.setProcessChannelMode(QProcess::MergedChannels);
     m_program.start(QStringLiteral(LAKVORA_APP), {QStringLiteral("--project"), project, QStringLiteral("--emulator-host"), emulatorHost});

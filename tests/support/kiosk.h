@@ -10,6 +10,10 @@
 
 namespace lakvora::test {
 
+// What the program sees as a kiosk session's: the X display, the folders of a home of its own, no cloud
+// project from the machine's environment.
+QProcessEnvironment kioskEnvironment(const QString &display, const QTemporaryDir &home);
+
 // The built program as a kiosk runs it: full screen on its own X server (Xvfb), on a store of the local
 // emulator, with a player already signed in on this desktop so that the splash leads to the game
 // selection. Taps go through the X server (xdotool). Everything stops with this object.
