@@ -86,6 +86,11 @@ class KioskSession : public QObject {
     {
         QProcessEnvironment environment = lakvora::test::kioskEnvironment(m_display, m_home);
         environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus);
+        // Under the sanitizers, the window system's plugins leave their last frame unfreed at a normal
+        // exit, which the leak check would turn into a failing status; this test is about that status.
+        const QString sanitizer = environment.value(QStringLiteral("ASAN_OPTIONS"));
+        environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                           sanitizer + (sanitizer.isEmpty() ? QString() : QStringLiteral(":")) + QStringLiteral("detect_leaks=0"));
         program.setProcessEnvironment(environment);
         program.setProcessChannelMode(QProcess::MergedChannels);
         program.start(QStringLiteral(LAKVORA_APP),
