@@ -11,9 +11,10 @@ namespace lakvora::config {
 
 // The settings a configuration file may hold; each is also the name of its command-line option.
 inline const QStringList keys{
-    QStringLiteral("project"),        QStringLiteral("emulator-host"), QStringLiteral("store"),  QStringLiteral("store-path"),
-    QStringLiteral("store-deadline"), QStringLiteral("assets"),        QStringLiteral("screen"), QStringLiteral("renderer"),
-    QStringLiteral("volume"),         QStringLiteral("mute"),          QStringLiteral("cursor"), QStringLiteral("log-level"),
+    QStringLiteral("project"),    QStringLiteral("emulator-host"),  QStringLiteral("credentials"), QStringLiteral("store"),
+    QStringLiteral("store-path"), QStringLiteral("store-deadline"), QStringLiteral("assets"),      QStringLiteral("screen"),
+    QStringLiteral("renderer"),   QStringLiteral("volume"),         QStringLiteral("mute"),        QStringLiteral("cursor"),
+    QStringLiteral("log-level"),
 };
 
 // A value and where it came from: "command line", "FILE:LINE", "environment NAME" or "default".

@@ -70,6 +70,10 @@ StoreOptions::StoreOptions()
     , m_emulator(QStringLiteral("emulator-host"),
                  QStringLiteral("Use a Firestore emulator at host:port, in the clear (default: $FIRESTORE_EMULATOR_HOST)."),
                  QStringLiteral("host:port"))
+    , m_credentials(QStringLiteral("credentials"),
+                    QStringLiteral("Google key file for the cloud service (default: $GOOGLE_APPLICATION_CREDENTIALS, then\n"
+                                   "gcloud's application default credentials)."),
+                    QStringLiteral("file"))
     , m_store(QStringLiteral("store"), QStringLiteral("Document store: firestore or local (default: firestore when a project is set)."),
               QStringLiteral("kind"))
     , m_storePath(QStringLiteral("store-path"), QStringLiteral("File of the embedded store."), QStringLiteral("file"))
@@ -80,7 +84,7 @@ StoreOptions::StoreOptions()
 
 void StoreOptions::addTo(QCommandLineParser &parser) const
 {
-    parser.addOptions({m_project, m_emulator, m_store, m_storePath, m_deadline});
+    parser.addOptions({m_project, m_emulator, m_credentials, m_store, m_storePath, m_deadline});
 }
 
 QString StoreOptions::resolve(const SettingSources &sources, const QString &buildDefaultProject, store::StoreSettings &out) const
@@ -88,6 +92,17 @@ QString StoreOptions::resolve(const SettingSources &sources, const QString &buil
     const std::optional<config::Entry> project = sources.find(m_project, QStringLiteral("GOOGLE_CLOUD_PROJECT"));
     out.project = project ? project->value : buildDefaultProject;
     out.emulatorHost = sources.find(m_emulator, QStringLiteral("FIRESTORE_EMULATOR_HOST")).value_or(config::Entry{}).value;
+    if (const std::optional<config::Entry> credentials = sources.find(m_credentials, QStringLiteral("GOOGLE_APPLICATION_CREDENTIALS"))) {
+        out.credentialsFile = credentials->value;
+    } else {
+        // Where `gcloud auth application-default login` leaves an operator's own credentials.
+        const QProcessEnvironment &environment = sources.environment();
+        const QString gcloud = environment.contains(QStringLiteral("CLOUDSDK_CONFIG"))
+                                   ? environment.value(QStringLiteral("CLOUDSDK_CONFIG"))
+                                   : environment.value(QStringLiteral("HOME")) + QStringLiteral("/.config/gcloud");
+        if (const QString file = gcloud + QStringLiteral("/application_default_credentials.json"); QFileInfo::exists(file))
+            out.credentialsFile = file;
+    }
     out.kind = out.project.isEmpty() ? store::StoreSettings::Kind::Local : store::StoreSettings::Kind::Firestore;
     if (const std::optional<config::Entry> kind = sources.find(m_store)) {
         if (kind->value == u"local")
@@ -122,6 +137,7 @@ QString configurationText(const AppSettings &s, const SettingSources &sources)
     const std::vector<std::pair<QString, QString>> values{
         {QStringLiteral("project"), s.store.project},
         {QStringLiteral("emulator-host"), s.store.emulatorHost},
+        {QStringLiteral("credentials"), s.store.credentialsFile},
         {QStringLiteral("store"), local ? QStringLiteral("local") : QStringLiteral("firestore")},
         {QStringLiteral("store-path"), s.store.localPath.isEmpty() ? store::StoreSettings::defaultLocalPath() : s.store.localPath},
         {QStringLiteral("store-deadline"), QString::number(double(s.store.deadline.count()) / 1000)},
@@ -134,10 +150,12 @@ QString configurationText(const AppSettings &s, const SettingSources &sources)
         {QStringLiteral("log-level"), s.logLevel},
     };
     // What an empty value means, so that the listing needs no manual beside it.
-    const std::map<QString, QString> empty{{QStringLiteral("project"), QStringLiteral("none: the embedded store")},
-                                           {QStringLiteral("emulator-host"), QStringLiteral("none: the cloud service")},
-                                           {QStringLiteral("assets"), QStringLiteral("the pack installed with the program")},
-                                           {QStringLiteral("screen"), QStringLiteral("the primary monitor")}};
+    const std::map<QString, QString> empty{
+        {QStringLiteral("project"), QStringLiteral("none: the embedded store")},
+        {QStringLiteral("emulator-host"), QStringLiteral("none: the cloud service")},
+        {QStringLiteral("credentials"), QStringLiteral("none: the account of a Google Cloud machine, else none")},
+        {QStringLiteral("assets"), QStringLiteral("the pack installed with the program")},
+        {QStringLiteral("screen"), QStringLiteral("the primary monitor")}};
     QStringList lines;
     qsizetype width = 0;
     for (const auto &[key, value] : values)

@@ -49,6 +49,7 @@ public:
     QString origin(const QString &key) const;
     // How an error names the setting: "--volume", "GOOGLE_CLOUD_PROJECT" or "\"volume\" in FILE:LINE".
     static QString named(const QString &key, const config::Entry &entry);
+    const QProcessEnvironment &environment() const { return m_environment; }
 
 private:
     const QCommandLineParser &m_parser;
@@ -66,7 +67,7 @@ public:
     QString resolve(const SettingSources &sources, const QString &buildDefaultProject, store::StoreSettings &out) const;
 
 private:
-    QCommandLineOption m_project, m_emulator, m_store, m_storePath, m_deadline;
+    QCommandLineOption m_project, m_emulator, m_credentials, m_store, m_storePath, m_deadline;
 };
 
 // The logging rules that leave out the program's lines below `level` (error, warning, info or debug).

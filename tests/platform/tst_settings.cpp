@@ -268,7 +268,7 @@ private slots:
                                                              << QStringLiteral("project =") << QStringLiteral("|local||-1|auto|false");
         QTest::newRow("unknown setting")
             << QStringList() << QStringList() << QStringLiteral("\nvolum = 3") << none
-            << QStringLiteral("lakvora: FILE:2: unknown setting 'volum'; the settings are project, emulator-host, store,");
+            << QStringLiteral("lakvora: FILE:2: unknown setting 'volum'; the settings are project, emulator-host, credentials, store,");
         QTest::newRow("a line without =") << QStringList() << QStringList() << QStringLiteral("mute") << none
                                           << QStringLiteral("lakvora: FILE:1: expected \"setting = value\", not 'mute'");
         QTest::newRow("set twice in one file") << QStringList() << QStringList() << QStringLiteral("screen = 1\nscreen = 2") << none
@@ -307,6 +307,49 @@ private slots:
                         s.renderer,        s.showCursor ? QStringLiteral("true") : QStringLiteral("false")}
                 .join(u'|');
         QCOMPARE(got, expected);
+    }
+
+    // Which key file the cloud calls present: the command line, Google's variable, the files, then where
+    // gcloud leaves an operator's own credentials (under CLOUDSDK_CONFIG when it is set). DIR is a folder
+    // holding a gcloud file at gcloud/ and home/.config/gcloud/.
+    void credentialsFound_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QStringList>("environment");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("expected");
+        const QString adc = QStringLiteral("/application_default_credentials.json");
+        QTest::newRow("command line") << QStringList{QStringLiteral("--credentials=/k/cli.json")}
+                                      << QStringList{QStringLiteral("GOOGLE_APPLICATION_CREDENTIALS=/k/env.json")}
+                                      << QStringLiteral("credentials = /k/file.json") << QStringLiteral("/k/cli.json");
+        QTest::newRow("environment") << QStringList() << QStringList{QStringLiteral("GOOGLE_APPLICATION_CREDENTIALS=/k/env.json")}
+                                     << QStringLiteral("credentials = /k/file.json") << QStringLiteral("/k/env.json");
+        QTest::newRow("file") << QStringList() << QStringList{QStringLiteral("HOME=DIR/home")}
+                              << QStringLiteral("credentials = /k/file.json") << QStringLiteral("/k/file.json");
+        QTest::newRow("gcloud in the home") << QStringList() << QStringList{QStringLiteral("HOME=DIR/home")} << QString()
+                                            << QStringLiteral("DIR/home/.config/gcloud") + adc;
+        QTest::newRow("gcloud elsewhere") << QStringList()
+                                          << QStringList{QStringLiteral("HOME=DIR/home"), QStringLiteral("CLOUDSDK_CONFIG=DIR/gcloud")}
+                                          << QString() << QStringLiteral("DIR/gcloud") + adc;
+        QTest::newRow("none") << QStringList() << QStringList{QStringLiteral("HOME=DIR/nobody")} << QString() << QString();
+    }
+    void credentialsFound()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QStringList, environment);
+        QFETCH(QString, file);
+        QFETCH(QString, expected);
+        QTemporaryDir dir;
+        const QString adc = QStringLiteral("/application_default_credentials.json");
+        writeFile(dir, QStringLiteral("gcloud") + adc, QStringLiteral("{}"));
+        writeFile(dir, QStringLiteral("home/.config/gcloud") + adc, QStringLiteral("{}"));
+        for (QString &pair : environment)
+            pair.replace(QStringLiteral("DIR"), dir.path());
+        const SettingsParse parsed =
+            parseSettings(QStringList{QStringLiteral("lakvora"), QStringLiteral("--project=demo-x")} + arguments, env(environment), {},
+                          {writeFile(dir, QStringLiteral("machine.conf"), file.isEmpty() ? QString() : file)});
+        QVERIFY2(parsed.settings, qPrintable(parsed.output));
+        QCOMPARE(parsed.settings->store.credentialsFile, expected.replace(QStringLiteral("DIR"), dir.path()));
     }
 
     // A file that exists but cannot be read stops the start; a missing one is no error.

@@ -2,13 +2,19 @@
 #include "auth/login_page.h"
 #include "auth/session_rig.h"
 #include "platform/store/document_store.h"
+#include "platform/store/firestore/credentials.h"
 #include "platform/store/firestore/firestore_backend.h"
+#include "support/google_key.h"
 #include "support/task.h"
 
 #include <google/firestore/v1/firestore.grpc.pb.h>
 #include <grpcpp/grpcpp.h>
 
+#include <QDateTime>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTcpServer>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <mutex>
@@ -17,6 +23,7 @@
 using namespace lakvora::store;
 using lakvora::test::await;
 using lakvora::test::failure;
+using lakvora::test::GoogleKey;
 namespace fs = google::firestore::v1;
 using namespace std::chrono_literals;
 
@@ -145,6 +152,30 @@ private:
     std::vector<Seen> calls;
 };
 
+// A call's bearer token taken apart; `signedPart` and `signature` as the service would check them.
+struct Token {
+    QJsonObject header;
+    QJsonObject claims;
+    QByteArray signedPart;
+    QByteArray signature;
+};
+
+std::optional<Token> bearerToken(const Seen &seen)
+{
+    const auto [first, last] = seen.metadata.equal_range("authorization");
+    if (first == last || std::next(first) != last || !QByteArray::fromStdString(first->second).startsWith("Bearer "))
+        return std::nullopt;
+    const QByteArray jwt = QByteArray::fromStdString(first->second).mid(7);
+    const QList<QByteArray> parts = jwt.split('.');
+    if (parts.size() != 3)
+        return std::nullopt;
+    const auto decoded = [](const QByteArray &part) {
+        return QByteArray::fromBase64(part, QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
+    };
+    return Token{QJsonDocument::fromJson(decoded(parts[0])).object(), QJsonDocument::fromJson(decoded(parts[1])).object(),
+                 parts[0] + '.' + parts[1], decoded(parts[2])};
+}
+
 } // namespace
 
 class FirestoreWire : public QObject {
@@ -153,6 +184,11 @@ class FirestoreWire : public QObject {
     FakeFirestore m_service;
     std::unique_ptr<grpc::Server> m_server;
     int m_port = 0;
+    // The same service behind TLS, as the cloud service is reached, with a certificate for its name.
+    GoogleKey m_key;
+    QByteArray m_certificate = m_key.certificatePem(QStringLiteral("firestore.googleapis.com"));
+    int m_tlsPort = 0;
+    QTemporaryDir m_dir;
 
     StoreSettings settings(std::chrono::milliseconds deadline = 10s) const
     {
@@ -167,6 +203,21 @@ class FirestoreWire : public QObject {
     {
         return DocumentStore(std::make_unique<FirestoreBackend>(settings(deadline)));
     }
+    StoreSettings cloud(const QString &keyFile) const
+    {
+        StoreSettings s;
+        s.kind = StoreSettings::Kind::Firestore;
+        s.project = QStringLiteral("demo-wire");
+        s.credentialsFile = keyFile;
+        s.serviceAddress = QStringLiteral("127.0.0.1:%1").arg(m_tlsPort);
+        s.trustedRoots = m_certificate;
+        return s;
+    }
+    QString keyFile(const QByteArray &content, unsigned mode) const
+    {
+        static int count = 0;
+        return GoogleKey::write(m_dir.filePath(QStringLiteral("key-%1.json").arg(++count)), content, mode);
+    }
     static DocumentRef ann() { return DocumentRef({QStringLiteral("allPlayer"), QStringLiteral("ann")}); }
 
 private slots:
@@ -174,10 +225,14 @@ private slots:
     {
         grpc::ServerBuilder builder;
         builder.AddListeningPort("127.0.0.1:0", grpc::InsecureServerCredentials(), &m_port);
+        grpc::SslServerCredentialsOptions tls;
+        tls.pem_key_cert_pairs.push_back({m_key.privatePem().toStdString(), m_certificate.toStdString()});
+        builder.AddListeningPort("127.0.0.1:0", grpc::SslServerCredentials(tls), &m_tlsPort);
         builder.RegisterService(&m_service);
         m_server = builder.BuildAndStart();
         QVERIFY(m_server);
         QVERIFY(m_port > 0);
+        QVERIFY(m_tlsPort > 0);
     }
     void init()
     {
@@ -528,6 +583,128 @@ private slots:
         QVERIFY(!readDone);
         s.reset();
         QTRY_VERIFY_WITH_TIMEOUT(readDone, 5000);
+    }
+    // A kiosk with a service account's key signs its own token for every call: the service checks it against
+    // the account's public key, and no token endpoint is ever asked.
+    void serviceAccountKeySignsEveryCall()
+    {
+        DocumentStore s(std::make_unique<FirestoreBackend>(cloud(keyFile(m_key.json(), 0600))));
+        const int before = m_service.count();
+        await(s.get(ann()));
+        await(s.update(ann(), {{QStringLiteral("wheel_number"), 4}}));
+        const std::vector<Seen> calls = m_service.since(before);
+        QCOMPARE(calls.size(), size_t(2));
+        const qint64 now = QDateTime::currentSecsSinceEpoch();
+        for (const Seen &call : calls) {
+            const std::optional<Token> token = bearerToken(call);
+            QVERIFY(token);
+            QCOMPARE(token->header.value(QStringLiteral("alg")).toString(), QStringLiteral("RS256"));
+            QCOMPARE(token->header.value(QStringLiteral("typ")).toString(), QStringLiteral("JWT"));
+            QCOMPARE(token->header.value(QStringLiteral("kid")).toString(), GoogleKey::keyId());
+            QCOMPARE(token->claims.value(QStringLiteral("iss")).toString(), GoogleKey::email());
+            QCOMPARE(token->claims.value(QStringLiteral("sub")).toString(), GoogleKey::email());
+            QCOMPARE(token->claims.value(QStringLiteral("aud")).toString(), QStringLiteral("https://firestore.googleapis.com/"));
+            const qint64 issued = token->claims.value(QStringLiteral("iat")).toInteger();
+            const qint64 expires = token->claims.value(QStringLiteral("exp")).toInteger();
+            QVERIFY2(qAbs(issued - now) < 120, qPrintable(QString::number(issued - now)));
+            // At most an hour, and gRPC takes a new one before this one runs out.
+            QVERIFY2(expires > now && expires - issued <= 3600, qPrintable(QString::number(expires - issued)));
+            QVERIFY(m_key.verifies(token->signedPart, token->signature));
+            QVERIFY(!m_key.verifies(token->signedPart + ' ', token->signature));
+        }
+    }
+
+    // Without a key the service is still reached over TLS, with no token, and the log says what then guards it.
+    void withoutCredentialsOnlyTheRulesGuard()
+    {
+        QTest::ignoreMessage(QtWarningMsg,
+                             "No Google credentials: the security rules of project demo-wire are the only guard of its documents");
+        DocumentStore s(std::make_unique<FirestoreBackend>(cloud(QString())));
+        const int before = m_service.count();
+        await(s.get(ann()));
+        const std::vector<Seen> calls = m_service.since(before);
+        QCOMPARE(calls.size(), size_t(1));
+        QCOMPARE(calls[0].metadata.count("authorization"), size_t(0));
+    }
+
+    // An emulator is spoken to in the clear, so a key must never travel to it, nor is the file even read.
+    void noCredentialsReachTheEmulator()
+    {
+        StoreSettings s = settings();
+        s.credentialsFile = keyFile(m_key.json(), 0644);
+        DocumentStore store(std::make_unique<FirestoreBackend>(s));
+        const int before = m_service.count();
+        await(store.get(ann()));
+        await(store.update(ann(), {{QStringLiteral("wheel_number"), 4}}));
+        for (const Seen &call : m_service.since(before))
+            QCOMPARE(call.metadata.count("authorization"), size_t(0));
+    }
+
+    void keyFilesThatCannotBeUsed_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("expected"); // KEY stands for the file's path
+        const QByteArray key = m_key.json();
+        QTest::newRow("readable by all") << key << 0644
+                                         << QStringLiteral("The key file KEY is open to others than its owner (mode 0644): "
+                                                           "make it private with 'chmod 600 KEY'");
+        QTest::newRow("readable by the group") << key << 0640
+                                               << QStringLiteral("The key file KEY is open to others than its owner (mode 0640)");
+        QTest::newRow("writable by others") << key << 0602 << QStringLiteral("(mode 0602)");
+        QTest::newRow("not JSON") << m_key.privatePem() << 0600
+                                  << QStringLiteral("The key file KEY is not a Google key: it is not a JSON object");
+        QTest::newRow("no type") << QByteArray("{}") << 0600
+                                 << QStringLiteral("The key file KEY is not a Google key: it names no \"type\"");
+        QTest::newRow("no account") << m_key.json(R"({"client_email": null})") << 0600
+                                    << QStringLiteral("The key file KEY lacks \"client_email\"");
+        QTest::newRow("another kind") << m_key.json(R"({"type": "external_account"})") << 0600
+                                      << QStringLiteral(
+                                             "The key file KEY holds credentials of type \"external_account\"; use a service-account key");
+        QTest::newRow("a broken private key") << m_key.json(
+            R"({"private_key": "-----BEGIN PRIVATE KEY-----\nMIIEvQIBADANBgkqhkiG9w0BAQEFAASC\n-----END PRIVATE KEY-----\n"})")
+                                              << 0600
+                                              << QStringLiteral("The key file KEY holds a \"private_key\" that is not a private key");
+        QTest::newRow("missing") << QByteArray() << -1 << QStringLiteral("The key file KEY cannot be read: No such file or directory");
+    }
+    void keyFilesThatCannotBeUsed()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(int, mode);
+        QFETCH(QString, expected);
+        const QString path = mode < 0 ? m_dir.filePath(QStringLiteral("absent.json")) : keyFile(content, unsigned(mode));
+        try {
+            FirestoreBackend backend(cloud(path));
+            QFAIL("the key file was used");
+        } catch (const StoreError &error) {
+            QCOMPARE(error.code(), StoreError::Code::InvalidArgument);
+            QVERIFY2(error.message().contains(expected.replace(QStringLiteral("KEY"), path)), qPrintable(error.message()));
+            // The key itself is never shown, whatever is wrong with its file.
+            QVERIFY(!error.message().contains(QStringLiteral("PRIVATE KEY")));
+            QVERIFY(!error.message().contains(QString::fromLatin1(m_key.privatePem().mid(40, 20))));
+        }
+    }
+
+    // Only on Google's own machines is there a machine account to ask for tokens.
+    void machineAccountOnGoogleCloudAlone_data()
+    {
+        QTest::addColumn<QByteArray>("machine");
+        QTest::addColumn<QString>("who");
+        QTest::newRow("Compute Engine") << QByteArray("Google Compute Engine\n") << QStringLiteral("this machine's Google Cloud account");
+        QTest::newRow("kiosk PC") << QByteArray("OptiPlex 3000\n") << QString();
+        QTest::newRow("no such file") << QByteArray() << QString();
+    }
+    void machineAccountOnGoogleCloudAlone()
+    {
+        QFETCH(QByteArray, machine);
+        QFETCH(QString, who);
+        const QString file = m_dir.filePath(QStringLiteral("product_name"));
+        QFile::remove(file);
+        if (!machine.isEmpty())
+            GoogleKey::write(file, machine, 0644);
+        const firestore::CloudCredentials credentials = firestore::cloudCredentials(QString(), {}, file);
+        QVERIFY(credentials.channel);
+        QCOMPARE(credentials.who, who);
     }
 };
 

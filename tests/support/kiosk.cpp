@@ -17,6 +17,8 @@ QProcessEnvironment kioskEnvironment(const QString &display, const QTemporaryDir
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
     environment.remove(QStringLiteral("GOOGLE_CLOUD_PROJECT"));
     environment.remove(QStringLiteral("FIRESTORE_EMULATOR_HOST"));
+    environment.remove(QStringLiteral("GOOGLE_APPLICATION_CREDENTIALS"));
+    environment.insert(QStringLiteral("CLOUDSDK_CONFIG"), home.filePath(QStringLiteral("gcloud")));
     return environment;
 }
 

@@ -933,9 +933,9 @@ int run(const QStringList &arguments, const QProcessEnvironment &environment, Io
         if (rest.size() != (named ? 1 : 0))
             usage(named ? QStringLiteral("%1 needs one player name").arg(command->words.join(u' '))
                         : QStringLiteral("unexpected argument '%1'").arg(rest.value(0)));
-        const QStringList general{QStringLiteral("help"),          QStringLiteral("json"),  QStringLiteral("project"),
-                                  QStringLiteral("emulator-host"), QStringLiteral("store"), QStringLiteral("store-path"),
-                                  QStringLiteral("store-deadline")};
+        const QStringList general{QStringLiteral("help"),          QStringLiteral("json"),          QStringLiteral("project"),
+                                  QStringLiteral("emulator-host"), QStringLiteral("credentials"),   QStringLiteral("store"),
+                                  QStringLiteral("store-path"),    QStringLiteral("store-deadline")};
         for (const QString &option : parser.optionNames()) {
             if (!general.contains(option) && !command->options.contains(option))
                 usage(QStringLiteral("--%1 does not apply to '%2'").arg(option, command->words.join(u' ')));

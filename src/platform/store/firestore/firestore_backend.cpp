@@ -2,6 +2,7 @@
 
 #include "../store_error.h"
 #include "conversion.h"
+#include "credentials.h"
 #include "platform/system/log_text.h"
 
 #include <google/firestore/v1/firestore.grpc.pb.h>
@@ -267,7 +268,16 @@ FirestoreBackend::FirestoreBackend(const StoreSettings &settings)
     if (!settings.emulatorHost.isEmpty()) {
         m_channel = grpc::CreateCustomChannel(settings.emulatorHost.toStdString(), grpc::InsecureChannelCredentials(), args);
     } else {
-        m_channel = grpc::CreateCustomChannel("firestore.googleapis.com:443", grpc::SslCredentials({}), args);
+        const firestore::CloudCredentials credentials = firestore::cloudCredentials(settings.credentialsFile, settings.trustedRoots);
+        // The name the service's certificate and a self-signed token's audience are checked against,
+        // wherever the address leads.
+        args.SetString(GRPC_ARG_DEFAULT_AUTHORITY, "firestore.googleapis.com");
+        m_channel = grpc::CreateCustomChannel(settings.serviceAddress.toStdString(), credentials.channel, args);
+        if (credentials.who.isEmpty())
+            qCWarning(lcFirestore).noquote() << "No Google credentials: the security rules of project" << settings.project
+                                             << "are the only guard of its documents";
+        else
+            qCInfo(lcFirestore).noquote() << "Project" << settings.project << "is reached as" << credentials.who;
     }
     m_stub->stub = fs::Firestore::NewStub(m_channel);
     // One thread waits on the queue for every call: a call starts on the caller's thread without waking
