@@ -45,11 +45,13 @@ private slots:
         const QString admin = QStringLiteral(LAKVORA_ADMIN);
         const QStringList kioskRun;
         const QStringList adminRun{QStringLiteral("player"), QStringLiteral("show"), QStringLiteral("ann")};
-        const QString open = QStringLiteral("The key file KEY is open to others than its owner (mode 0644): make it private with 'chmod 600 KEY'");
+        const QString open =
+            QStringLiteral("The key file KEY is open to others than its owner (mode 0644): make it private with 'chmod 600 KEY'");
         const QString notKey = QStringLiteral("The key file KEY is not a Google key: it is not a JSON object");
-        for (const auto &[name, program, arguments] :
-             {std::tuple{"kiosk", kiosk, kioskRun}, std::tuple{"tool", admin, adminRun}}) {
-            const auto row = [&](const char *what) -> QTestData & { return QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(QLatin1String(name), QLatin1String(what)))); };
+        for (const auto &[name, program, arguments] : {std::tuple{"kiosk", kiosk, kioskRun}, std::tuple{"tool", admin, adminRun}}) {
+            const auto row = [&](const char *what) -> QTestData & {
+                return QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(QLatin1String(name), QLatin1String(what))));
+            };
             row("option, open to all") << program << arguments << QStringLiteral("option") << m_key.json() << 0644 << open;
             row("environment, open to all") << program << arguments << QStringLiteral("environment") << m_key.json() << 0644 << open;
             row("file, open to all") << program << arguments << QStringLiteral("file") << m_key.json() << 0644 << open;
@@ -67,7 +69,8 @@ private slots:
         const QString key = GoogleKey::write(m_home.filePath(QStringLiteral("key.json")), content, unsigned(mode));
         QProcessEnvironment environment = lakvora::test::kioskEnvironment(QString(), m_home);
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        environment.insert(QStringLiteral("ASAN_OPTIONS"), environment.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":detect_leaks=0"));
+        environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                           environment.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":detect_leaks=0"));
         QFile::remove(m_home.filePath(QStringLiteral("config/Lakvora/settings.conf")));
         QStringList all{QStringLiteral("--project"), QStringLiteral("demo-keys")};
         if (where == u"option") {
@@ -92,10 +95,11 @@ private slots:
         environment.insert(QStringLiteral("GOOGLE_APPLICATION_CREDENTIALS"), key);
         const Run result = run(QStringLiteral(LAKVORA_APP), {QStringLiteral("--print-config")}, environment);
         QCOMPARE(result.status, 0);
-        QVERIFY2(result.output.contains(QRegularExpression(QStringLiteral("^credentials += %1 +# environment GOOGLE_APPLICATION_CREDENTIALS$")
-                                                               .arg(QRegularExpression::escape(key)),
-                                                           QRegularExpression::MultilineOption)),
-                 qPrintable(result.output));
+        QVERIFY2(
+            result.output.contains(QRegularExpression(
+                QStringLiteral("^credentials += %1 +# environment GOOGLE_APPLICATION_CREDENTIALS$").arg(QRegularExpression::escape(key)),
+                QRegularExpression::MultilineOption)),
+            qPrintable(result.output));
         QVERIFY(!result.output.contains(GoogleKey::email()));
         QVERIFY(!result.output.contains(QStringLiteral("PRIVATE KEY")));
     }

@@ -93,7 +93,8 @@ QByteArray GoogleKey::certificatePem(const QString &host) const
     X509V3_set_ctx_nodb(&context);
     X509V3_set_ctx(&context, cert, cert, nullptr, nullptr, 0);
     const QByteArray alt = "DNS:" + cn;
-    for (const auto &[nid, value] : {std::pair{NID_subject_alt_name, alt}, std::pair{NID_basic_constraints, QByteArray("critical,CA:TRUE")}}) {
+    for (const auto &[nid, value] :
+         {std::pair{NID_subject_alt_name, alt}, std::pair{NID_basic_constraints, QByteArray("critical,CA:TRUE")}}) {
         X509_EXTENSION *extension = X509V3_EXT_conf_nid(nullptr, &context, nid, value.constData());
         X509_add_ext(cert, extension, -1);
         X509_EXTENSION_free(extension);
@@ -109,9 +110,9 @@ bool GoogleKey::verifies(const QByteArray &data, const QByteArray &signature) co
 {
     EVP_MD_CTX *context = EVP_MD_CTX_new();
     const bool ok = EVP_DigestVerifyInit(context, nullptr, EVP_sha256(), nullptr, m_key) == 1
-        && EVP_DigestVerify(context, reinterpret_cast<const unsigned char *>(signature.constData()), size_t(signature.size()),
-                            reinterpret_cast<const unsigned char *>(data.constData()), size_t(data.size()))
-            == 1;
+                    && EVP_DigestVerify(context, reinterpret_cast<const unsigned char *>(signature.constData()), size_t(signature.size()),
+                                        reinterpret_cast<const unsigned char *>(data.constData()), size_t(data.size()))
+                           == 1;
     EVP_MD_CTX_free(context);
     return ok;
 }

@@ -104,10 +104,9 @@ CloudCredentials cloudCredentials(const QString &keyFile, const QByteArray &trus
     } else if (type == u"authorized_user") {
         needs({"client_id", "client_secret", "refresh_token"});
         call = grpc::GoogleRefreshTokenCredentials(key.toStdString());
-        who = QStringLiteral("user of client %1").arg(json.value(QStringLiteral("client_id")).toString());
+        who = QStringLiteral("the user whose credentials are in %1").arg(keyFile);
     } else {
-        refuse(QStringLiteral("The key file %1 holds credentials of type \"%2\"; use a service-account key")
-                   .arg(keyFile, type));
+        refuse(QStringLiteral("The key file %1 holds credentials of type \"%2\"; use a service-account key").arg(keyFile, type));
     }
     if (!call)
         refuse(QStringLiteral("The key file %1 is not a usable %2 key").arg(keyFile, type));

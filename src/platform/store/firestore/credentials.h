@@ -14,7 +14,8 @@ namespace lakvora::store::firestore {
 // What the calls to the cloud service present, and who that is in the log's words.
 struct CloudCredentials {
     std::shared_ptr<grpc::ChannelCredentials> channel;
-    // "service account NAME", "user NAME", "this machine's Google Cloud account"; empty: none at all.
+    // "service account NAME", "the user whose credentials are in FILE", "this machine's Google Cloud
+    // account"; empty: none at all.
     QString who;
 };
 
