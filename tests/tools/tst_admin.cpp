@@ -491,6 +491,108 @@ private slots:
         QVERIFY(players[1].toObject().value(QStringLiteral("published")).isNull());
     }
 
+    // What a monitoring system is told about a fleet, one player per entry: "NAME on|off|broken held|free AGE",
+    // AGE the seconds since her latest result record or "-" for none; "broken" is a document whose
+    // "soundStart" is a text.
+    void healthOfFleets_data()
+    {
+        QTest::addColumn<QStringList>("players");
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("line");
+        const auto row = [](const char *name, const char *players) -> QTestData & {
+            return QTest::newRow(name) << QString::fromLatin1(players).split(u',', Qt::SkipEmptyParts);
+        };
+        row("no players", "") << QStringList() << 0
+                              << QStringLiteral("OK - 0 players, 0 publishing | players=0 publishing=0 silent=0;;0 attention=0;0");
+        row("all well", "ana on held 30,bob on held 100,cy on free -")
+            << QStringList() << 0 << QStringLiteral("OK - 3 players, 2 publishing | players=3 publishing=2 silent=0;;0 attention=0;0");
+        row("a free session is no concern", "ana on free 90000")
+            << QStringList() << 0 << QStringLiteral("OK - 1 player, 0 publishing | players=1 publishing=0 silent=0;;0 attention=0;0");
+        row("silent for three rounds", "ana on held 30,bob on held 204")
+            << QStringList() << 2
+            << QStringLiteral("CRITICAL - 2 players, 1 publishing; silent: bob (nothing published for 3 min) | players=2 publishing=1 "
+                              "silent=1;;0 attention=0;0");
+        row("never published", "ana on held -") << QStringList() << 2
+                                                << QStringLiteral("CRITICAL - 1 player, 0 publishing; silent: ana (nothing ever published) "
+                                                                  "| players=1 publishing=0 silent=1;;0 attention=0;0");
+        row("more patience", "bob on held 204")
+            << QStringList{QStringLiteral("--silent-after"), QStringLiteral("5min")} << 0
+            << QStringLiteral("OK - 1 player, 1 publishing | players=1 publishing=1 silent=0;;0 attention=0;0");
+        row("switched off with the session held", "ana on held 30,zed off held 4000")
+            << QStringList() << 1
+            << QStringLiteral("WARNING - 2 players, 1 publishing; to look at: zed (switched off while her session is held) | players=2 "
+                              "publishing=1 silent=0;;0 attention=1;0");
+        row("a document a game cannot use", "ana broken free -")
+            << QStringList() << 1
+            << QStringLiteral("WARNING - 1 player, 0 publishing; to look at: ana (document a game cannot use: soundStart) | players=1 "
+                              "publishing=0 silent=0;;0 attention=1;0");
+        row("silent and to look at", "ana broken free -,bob on held 7300")
+            << QStringList() << 2
+            << QStringLiteral("CRITICAL - 2 players, 0 publishing; silent: bob (nothing published for 2 h); to look at: ana (document a "
+                              "game cannot use: soundStart) | players=2 publishing=0 silent=1;;0 attention=1;0");
+    }
+    void healthOfFleets()
+    {
+        QFETCH(QStringList, players);
+        QFETCH(QStringList, options);
+        QFETCH(int, status);
+        QFETCH(QString, line);
+        store::DocumentStore s(store::LocalBackend::open(m_file));
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        for (const QString &entry : players) {
+            const QStringList parts = entry.split(u' ');
+            const QString &name = parts[0];
+            QCOMPARE(
+                runAdmin(local({QStringLiteral("player"), QStringLiteral("create"), name, QStringLiteral("--games"), QStringLiteral("all"),
+                                QStringLiteral("--status"), parts[1] == u"off" ? QStringLiteral("off") : QStringLiteral("on")}),
+                         QStringLiteral("pw-1234"))
+                    .status,
+                0);
+            if (parts[1] == u"broken")
+                test::await(s.update(player::document(name), {{player::field::soundStart, QStringLiteral("ten")}}));
+            if (parts[2] == u"held")
+                test::await(s.update(player::document(name), {{player::field::loginSession, QStringLiteral("tok")}}));
+            if (parts[3] != u"-") {
+                store::WriteBatch record;
+                record.create(player::document(name).collection(player::record::collection).doc(QStringLiteral("r1")),
+                              {{player::record::createdDate, now.addSecs(-parts[3].toLongLong())}, {player::record::result, 5}});
+                test::await(s.commit(std::move(record)));
+            }
+        }
+        const Result result = runAdmin(local(QStringList{QStringLiteral("health")} + options));
+        QCOMPARE(result.out, line + u'\n');
+        QCOMPARE(result.status, status);
+        QCOMPARE(result.err, QString());
+    }
+
+    // Whatever keeps the health from being known is UNKNOWN (3) on standard output, never a usage error,
+    // which a monitoring system would read as CRITICAL.
+    void healthUnknown_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("a wrong duration") << QStringList{QStringLiteral("--silent-after"), QStringLiteral("soon")}
+                                          << QStringLiteral(
+                                                 "UNKNOWN - --silent-after must be a duration such as 136s, 5min or 1h, not 'soon'");
+        QTest::newRow("an unknown option") << QStringList{QStringLiteral("--silent")}
+                                           << QStringLiteral("UNKNOWN - Unknown option 'silent'.");
+        QTest::newRow("an option of another command")
+            << QStringList{QStringLiteral("--yes")} << QStringLiteral("UNKNOWN - --yes does not apply to 'health'");
+        QTest::newRow("a store that cannot be opened")
+            << QStringList{QStringLiteral("--store-path"), QStringLiteral("/proc/no/store")} << QStringLiteral("UNKNOWN - ");
+    }
+    void healthUnknown()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, line);
+        const Result result = runAdmin(local(QStringList{QStringLiteral("health")} + arguments));
+        QCOMPARE(result.status, 3);
+        QVERIFY2(result.out.startsWith(line), qPrintable(result.out));
+        QCOMPARE(result.out.count(u'\n'), 1);
+        QCOMPARE(result.err, QString());
+    }
+
     // A password is long enough, and typed twice the same at a terminal, or nothing is stored.
     void aNewPasswordIsCheckedBeforeItIsStored_data()
     {
@@ -782,10 +884,9 @@ private slots:
         QTest::newRow("a letter too many") << QStringLiteral("stores") << QStringLiteral("did you mean 'store'?");
         QTest::newRow("list") << QStringLiteral("player lst") << QStringLiteral("did you mean 'player list'?");
         QTest::newRow("delete, misspelt") << QStringLiteral("player delet demo") << QStringLiteral("did you mean 'player delete'?");
-        QTest::newRow("no such command")
-            << QStringLiteral("player merge demo")
-            << QStringLiteral(
-                   "the commands are player create, player set, player delete, player show, player check, player list, stats, store");
+        QTest::newRow("no such command") << QStringLiteral("player merge demo")
+                                         << QStringLiteral("the commands are player create, player set, player delete, player show, player "
+                                                           "check, player list, stats, health, store");
     }
     void aTypoNamesTheNearestCommand()
     {

@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QJsonArray>
+#include <QRegularExpression>
 #include <QStringDecoder>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -184,6 +185,8 @@ struct Command {
     bool named = true;
     // Whether it works on the store (the store command only names it).
     bool opensStore = true;
+    // Whether it answers as a monitoring plugin, where every failure is 3, UNKNOWN, on standard output.
+    bool plugin = false;
 };
 
 const QList<Command> &commands();
@@ -638,7 +641,19 @@ QString ageText(qint64 seconds)
     return QStringLiteral("%1 d").arg(seconds / 86400);
 }
 
-QCoro::Task<int> listPlayers(Context c)
+// One player as the fleet views show her: what the document says and when she last published.
+struct PlayerState {
+    QString name;
+    QString status = QStringLiteral("?"); // on, off, or ? when the field cannot be read
+    QString games = QStringLiteral("?");
+    bool held = false;
+    QString lastResult = QStringLiteral("-");
+    std::optional<QDateTime> published;
+    QList<Problem> problems;
+};
+
+// Every player, by name, with her latest result record.
+QCoro::Task<std::vector<PlayerState>> fleet(Context c)
 {
     std::vector<store::DocumentSnapshot> players;
     try {
@@ -646,46 +661,55 @@ QCoro::Task<int> listPlayers(Context c)
     } catch (const store::StoreError &error) {
         if (error.code() != store::StoreError::Code::PermissionDenied)
             throw;
-        throw Failure(Failed, QStringLiteral("the store refused to list the players (%1): the project's rules let nobody list "
-                                             "them, and the operator tool has no credentials of its own")
+        throw Failure(Failed, QStringLiteral("the store refused to list the players (%1): an open project's rules let nobody list "
+                                             "them; give the tool credentials of an account with the role roles/datastore.user "
+                                             "(operator guide, section 6)")
                                   .arg(error.message()));
     }
     std::sort(players.begin(), players.end(), [](const auto &a, const auto &b) { return a.ref().id() < b.ref().id(); });
+    std::vector<PlayerState> states;
+    for (const store::DocumentSnapshot &doc : players) {
+        PlayerState state;
+        state.name = doc.ref().id();
+        try {
+            state.status = player::boolean(doc, player::field::status) ? QStringLiteral("on") : QStringLiteral("off");
+        } catch (const player::FieldError &) { // NOLINT(bugprone-empty-catch): "?" says it, the problems say why
+        }
+        try {
+            state.games = player::textList(doc, player::field::gameNames).join(QStringLiteral(", "));
+        } catch (const player::FieldError &) { // NOLINT(bugprone-empty-catch): as above
+        }
+        state.held = holdsSession(doc);
+        state.problems = checkPlayer(state.name, doc.fields());
+        const std::vector<store::DocumentSnapshot> latest =
+            co_await c.store->list(doc.ref().collection(player::record::collection), player::record::createdDate, 1);
+        if (!latest.empty()) {
+            state.lastResult = latest.front().field(player::record::result).value_or(store::Value()).debugText();
+            state.published = latest.front().field(player::record::createdDate).value_or(store::Value()).toTimestamp();
+        }
+        states.push_back(std::move(state));
+    }
+    co_return states;
+}
+
+QCoro::Task<int> listPlayers(Context c)
+{
+    const std::vector<PlayerState> players = co_await fleet(c);
     const QDateTime now = QDateTime::currentDateTimeUtc();
     QList<QStringList> rows{{QStringLiteral("name"), QStringLiteral("status"), QStringLiteral("games"), QStringLiteral("session"),
                              QStringLiteral("last result"), QStringLiteral("published")}};
     QJsonArray list;
-    for (const store::DocumentSnapshot &doc : players) {
-        const QString name = doc.ref().id();
-        QString status = QStringLiteral("?"), games = QStringLiteral("?");
-        try {
-            status = player::boolean(doc, player::field::status) ? QStringLiteral("on") : QStringLiteral("off");
-        } catch (const player::FieldError &) { // NOLINT(bugprone-empty-catch): "?" says it, `player check` says why
-        }
-        try {
-            games = player::textList(doc, player::field::gameNames).join(QStringLiteral(", "));
-        } catch (const player::FieldError &) { // NOLINT(bugprone-empty-catch): as above
-        }
-        const std::vector<store::DocumentSnapshot> latest =
-            co_await c.store->list(doc.ref().collection(player::record::collection), player::record::createdDate, 1);
-        QString result = QStringLiteral("-"), age = QStringLiteral("-");
-        QJsonValue publishedAt;
-        if (!latest.empty()) {
-            result = latest.front().field(player::record::result).value_or(store::Value()).debugText();
-            if (const auto at = latest.front().field(player::record::createdDate).value_or(store::Value()).toTimestamp()) {
-                age = ageText(at->secsTo(now));
-                publishedAt = at->toString(Qt::ISODateWithMs);
-            }
-        }
-        const bool held = holdsSession(doc);
-        rows.append({name, status, games.isEmpty() ? QStringLiteral("none") : games, held ? QStringLiteral("held") : QStringLiteral("free"),
-                     result, age});
-        list.append(QJsonObject{{QStringLiteral("name"), name},
-                                {QStringLiteral("status"), status},
-                                {QStringLiteral("games"), games},
-                                {QStringLiteral("sessionHeld"), held},
-                                {QStringLiteral("lastResult"), result},
-                                {QStringLiteral("published"), publishedAt}});
+    for (const PlayerState &p : players) {
+        rows.append({p.name, p.status, p.games.isEmpty() ? QStringLiteral("none") : p.games,
+                     p.held ? QStringLiteral("held") : QStringLiteral("free"), p.lastResult,
+                     p.published ? ageText(p.published->secsTo(now)) : QStringLiteral("-")});
+        list.append(
+            QJsonObject{{QStringLiteral("name"), p.name},
+                        {QStringLiteral("status"), p.status},
+                        {QStringLiteral("games"), p.games},
+                        {QStringLiteral("sessionHeld"), p.held},
+                        {QStringLiteral("lastResult"), p.lastResult},
+                        {QStringLiteral("published"), p.published ? QJsonValue(p.published->toString(Qt::ISODateWithMs)) : QJsonValue()}});
     }
     if (c.json)
         printJson(c.io.out, {{QStringLiteral("players"), list}});
@@ -694,6 +718,79 @@ QCoro::Task<int> listPlayers(Context c)
     else
         c.io.out << table(rows);
     co_return Ok;
+}
+
+// "136", "136s", "3min", "2h": a span of seconds, minutes or hours, at least a second.
+std::optional<qint64> parseDuration(const QString &text)
+{
+    static const QRegularExpression form(QStringLiteral("^([0-9]{1,7})\\s*(s|min|h)?$"));
+    const QRegularExpressionMatch match = form.match(text.trimmed());
+    if (!match.hasMatch())
+        return std::nullopt;
+    const qint64 count = match.captured(1).toLongLong();
+    const QString unit = match.captured(2);
+    const qint64 seconds = count * (unit == u"h" ? 3600 : unit == u"min" ? 60 : 1);
+    return seconds > 0 ? std::optional(seconds) : std::nullopt;
+}
+
+// For monitoring systems: one line, the state in the plugins' convention, and figures after "|". A kiosk
+// whose session is held and that has published nothing for longer than two rounds is silent (critical);
+// a player switched off while her session is held, or whose document a game cannot use, needs a look.
+QCoro::Task<int> health(Context c)
+{
+    qint64 silentAfter = 136; // two rounds of 68 s
+    if (c.isSet("silent-after")) {
+        const std::optional<qint64> parsed = parseDuration(c.value("silent-after"));
+        if (!parsed)
+            usage(QStringLiteral("--silent-after must be a duration such as 136s, 5min or 1h, not '%1'").arg(c.value("silent-after")));
+        silentAfter = *parsed;
+    }
+    const std::vector<PlayerState> players = co_await fleet(c);
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    QStringList silent, attention;
+    QJsonArray silentJson, attentionJson;
+    int publishing = 0;
+    for (const PlayerState &p : players) {
+        const std::optional<qint64> age = p.published ? std::optional(p.published->secsTo(now)) : std::nullopt;
+        if (p.held && age && *age <= silentAfter)
+            ++publishing;
+        QString why;
+        if (!p.problems.isEmpty())
+            why = QStringLiteral("document a game cannot use: %1").arg(p.problems.front().field);
+        else if (p.held && p.status == u"off")
+            why = QStringLiteral("switched off while her session is held");
+        if (p.held && p.status != u"off" && (!age || *age > silentAfter)) {
+            const QString quiet =
+                age ? QStringLiteral("nothing published for %1").arg(ageText(*age)) : QStringLiteral("nothing ever published");
+            silent.append(QStringLiteral("%1 (%2)").arg(p.name, quiet));
+            silentJson.append(QJsonObject{{QStringLiteral("name"), p.name}, {QStringLiteral("why"), quiet}});
+        } else if (!why.isEmpty()) {
+            attention.append(QStringLiteral("%1 (%2)").arg(p.name, why));
+            attentionJson.append(QJsonObject{{QStringLiteral("name"), p.name}, {QStringLiteral("why"), why}});
+        }
+    }
+    const int state = !silent.isEmpty() ? HealthCritical : !attention.isEmpty() ? HealthWarning : HealthOk;
+    const QStringList names{QStringLiteral("OK"), QStringLiteral("WARNING"), QStringLiteral("CRITICAL")};
+    QStringList parts{(players.size() == 1 ? QStringLiteral("1 player") : QStringLiteral("%1 players").arg(players.size()))
+                      + QStringLiteral(", %1 publishing").arg(publishing)};
+    if (!silent.isEmpty())
+        parts.append(QStringLiteral("silent: %1").arg(silent.join(QStringLiteral(", "))));
+    if (!attention.isEmpty())
+        parts.append(QStringLiteral("to look at: %1").arg(attention.join(QStringLiteral(", "))));
+    const QString figures = QStringLiteral("players=%1 publishing=%2 silent=%3;;0 attention=%4;0")
+                                .arg(players.size())
+                                .arg(publishing)
+                                .arg(silent.size())
+                                .arg(attention.size());
+    if (c.json)
+        printJson(c.io.out, {{QStringLiteral("state"), names[state]},
+                             {QStringLiteral("players"), qint64(players.size())},
+                             {QStringLiteral("publishing"), publishing},
+                             {QStringLiteral("silent"), silentJson},
+                             {QStringLiteral("attention"), attentionJson}});
+    else
+        c.io.out << names[state] << " - " << parts.join(QStringLiteral("; ")) << " | " << figures << '\n';
+    co_return state;
 }
 
 // Every document of the collection, in pages that one commit of the cloud store accepts; how many.
@@ -793,6 +890,15 @@ const QList<Command> &commands()
          QStringLiteral("NAME [--days N] [--results N]\n    The latest day counts and published results, newest first."),
          {QStringLiteral("days"), QStringLiteral("results")},
          stats},
+        {{QStringLiteral("health")},
+         QStringLiteral(
+             "[--silent-after DURATION]\n    One line for monitoring systems: 0 OK, 1 WARNING, 2 CRITICAL (a kiosk silent for longer\n"
+             "    than DURATION, default 136s: two rounds), 3 UNKNOWN (the store cannot be read)."),
+         {QStringLiteral("silent-after")},
+         health,
+         false,
+         true,
+         true},
         {{QStringLiteral("store")}, QStringLiteral("\n    Which store the options name."), {}, where, false, false},
     };
     return table;
@@ -849,32 +955,40 @@ QString unknownCommand(const QStringList &positional)
     return QStringLiteral("unknown command '%1'; the commands are %2").arg(typed, names.join(QStringLiteral(", ")));
 }
 
-// The line and the exit status of the error being handled; called inside a catch block.
-int reportFailure(Io &io)
+// The line and the exit status of the error being handled; called inside a catch block. A monitoring
+// plugin reads any failure as UNKNOWN, on standard output.
+int reportFailure(Io &io, bool plugin = false)
 {
+    QString message;
+    int status = Failed;
     try {
         throw;
     } catch (const Failure &failure) {
-        io.err << "lakvora-admin: " << failure.message() << '\n';
-        if (failure.status == Usage)
-            io.err << "Try 'lakvora-admin --help' for more information.\n";
-        return failure.status;
+        message = failure.message();
+        status = failure.status;
     } catch (const store::StoreError &error) {
-        io.err << "lakvora-admin: " << error.message() << '\n';
+        message = error.message();
     } catch (const std::exception &error) {
-        io.err << "lakvora-admin: " << error.what() << '\n';
+        message = QString::fromUtf8(error.what());
     }
-    return Failed;
+    if (plugin) {
+        io.out << "UNKNOWN - " << message << '\n';
+        return HealthUnknown;
+    }
+    io.err << "lakvora-admin: " << message << '\n';
+    if (status == Usage)
+        io.err << "Try 'lakvora-admin --help' for more information.\n";
+    return status;
 }
 
 // Runs a task on a local event loop: the tool does one thing and then ends.
-int finish(QCoro::Task<int> task, Io &io)
+int finish(QCoro::Task<int> task, Io &io, bool plugin)
 {
     try {
         // Store calls carry their own deadlines; this only keeps a hung tool from hanging for ever.
         return sys::runToEnd(std::move(task), std::chrono::hours(1));
     } catch (...) {
-        return reportFailure(io);
+        return reportFailure(io, plugin);
     }
 }
 
@@ -902,9 +1016,15 @@ int run(const QStringList &arguments, const QProcessEnvironment &environment, Io
         {QStringLiteral("results"), QStringLiteral("Result records to list (default 10)."), QStringLiteral("n")},
         {QStringLiteral("json"), QStringLiteral("Write JSON for scripts.")},
         {QStringLiteral("yes"), QStringLiteral("Delete without asking.")},
+        {QStringLiteral("silent-after"), QStringLiteral("How long a kiosk holding a session may publish nothing (default 136s)."),
+         QStringLiteral("duration")},
     });
 
     if (!parser.parse(QStringList{QStringLiteral("lakvora-admin")} + arguments)) {
+        if (const Command *named = commandOf(parser.positionalArguments()); named && named->plugin) {
+            io.out << "UNKNOWN - " << parser.errorText() << '\n';
+            return HealthUnknown;
+        }
         io.err << "lakvora-admin: " << parser.errorText() << "\nTry 'lakvora-admin --help' for more information.\n";
         return Usage;
     }
@@ -917,8 +1037,8 @@ int run(const QStringList &arguments, const QProcessEnvironment &environment, Io
     if (parser.isSet(help) || positional.isEmpty()) {
         if (command)
             io.out << "Usage: lakvora-admin [store options] " << command->words.join(u' ') << ' ' << command->summary << "\n\n"
-                   << "Store options: --project ID, --emulator-host HOST:PORT, --store firestore|local, --store-path FILE,\n"
-                   << "--store-deadline SECONDS, or the same settings in the kiosk's configuration files\n"
+                   << "Store options: --project ID, --emulator-host HOST:PORT, --credentials FILE, --store firestore|local,\n"
+                   << "--store-path FILE, --store-deadline SECONDS, or the same settings in the kiosk's configuration files\n"
                    << "(/etc/lakvora/lakvora.conf, then ~/.config/Lakvora/settings.conf); --json writes JSON.\n";
         else
             io.out << helpText(parser);
@@ -955,9 +1075,9 @@ int run(const QStringList &arguments, const QProcessEnvironment &environment, Io
         if (command->opensStore)
             store = std::make_unique<store::DocumentStore>(store::makeBackend(settings));
         Context context{parser, io, store.get(), settings, named ? rest.first() : QString(), parser.isSet(QStringLiteral("json"))};
-        return finish(command->handler(context), io);
+        return finish(command->handler(context), io, command->plugin);
     } catch (...) {
-        return reportFailure(io);
+        return reportFailure(io, command && command->plugin);
     }
 }
 

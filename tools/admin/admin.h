@@ -45,6 +45,8 @@ constexpr int minimumPasswordLength = 6;
 
 // Exit statuses.
 enum Status { Ok = 0, Failed = 1, Usage = 2, NoPlayer = 3 };
+// Exit statuses of "health", in the convention of monitoring plugins.
+enum HealthStatus { HealthOk = 0, HealthWarning = 1, HealthCritical = 2, HealthUnknown = 3 };
 
 // The refusal of a command line that is not UTF-8 (names would be stored garbled), or nothing.
 std::optional<QString> undecodableArgument(const QList<QByteArray> &arguments);
