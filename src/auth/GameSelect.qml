@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Lakvora
+import Lakvora.Screens
 
 // The game menu: one picture, with invisible tap areas over its tiles.
 Rectangle {
@@ -38,8 +39,11 @@ Rectangle {
         y: place.y
         width: place.width
         height: place.height
-        Text {
+        FittedText {
+            objectName: "userName"
             anchors.centerIn: parent
+            width: 0.88 * parent.width // inside the plate's rounded rim
+            horizontalAlignment: Text.AlignHCenter
             text: screen.userName
             color: "white"
             font.pixelSize: Math.max(1, 0.016 * SessionLayout.selectPicture(screen.width, screen.height).width)

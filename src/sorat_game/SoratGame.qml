@@ -74,8 +74,10 @@ Item {
                     h: screen.h
                     drawTime: screen.provider.drawTime
                 }
-                Text {
+                FittedText {
                     objectName: "gameId"
+                    // A long name must not push the column over the results strip beside it.
+                    width: Math.min(implicitWidth, 0.92 * screen.w - strip.width)
                     leftPadding: 10
                     rightPadding: 10
                     text: "GAME ID:  " + screen.provider.userName

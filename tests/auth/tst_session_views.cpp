@@ -1,5 +1,5 @@
-// The session screens in a real Qt Quick window: where their controls lie at two window sizes, and what a
-// tap on each one does.
+// The session screens in a real Qt Quick window: where their controls lie at the six monitor shapes, and
+// what a tap on each one does.
 #include "session_rig.h"
 
 #include "app/startup.h"
@@ -75,19 +75,13 @@ private slots:
 
     // The picture is fitted with bars at other shapes than 16:9; the plate, the name and every tap area lie
     // on what is drawn, at every kiosk size.
-    void gameSelectLayout_data()
-    {
-        QTest::addColumn<QSize>("size");
-        for (const QSize size :
-             {QSize(1920, 1080), QSize(1366, 768), QSize(1280, 800), QSize(1920, 1200), QSize(1024, 768), QSize(1280, 1024)})
-            QTest::addRow("%dx%d", size.width(), size.height()) << size;
-    }
+    void gameSelectLayout_data() { addSizes(); }
     void gameSelectLayout()
     {
         QFETCH(QSize, size);
         SessionRig rig(QStringLiteral(LAKVORA_ASSET_ROOT));
         ScreenWindow w(size);
-        rig.root->navigator()->go(QStringLiteral("GameSelect"), {{QStringLiteral("userName"), QStringLiteral("ana")}});
+        rig.root->navigator()->go(QStringLiteral("GameSelect"), {{QStringLiteral("userName"), widestName}});
         QQuickItem *picture = w.item("picture");
         QTRY_VERIFY(picture->property("paintedWidth").toReal() > 0);
         const qreal W = picture->property("paintedWidth").toReal(), H = picture->property("paintedHeight").toReal();
@@ -100,6 +94,8 @@ private slots:
             COMPARE_RECT(w.rect(qPrintable(QStringLiteral("game%1").arg(i + 1))), QRectF(x, Y + 0.3 * H, 0.17 * W, 0.3 * H));
             COMPARE_RECT(w.rect(qPrintable(QStringLiteral("second%1").arg(i + 1))), QRectF(x, Y + 0.6 * H + 15, 0.17 * W, 0.3 * H));
         }
+        const QStringList off = textsOffTheirPlates(w.window->contentItem());
+        QVERIFY2(off.isEmpty(), qPrintable(off.join(u'\n')));
     }
 
     void gameSelectTaps()

@@ -104,6 +104,22 @@ class GoldenScreenTest : public QObject {
     Q_OBJECT
 
 private slots:
+    // The widest results the store can hold: every text stays on its plate at every size.
+    void textsStayOnTheirPlates_data() { addSizes(); }
+    void textsStayOnTheirPlates()
+    {
+        QFETCH(QSize, size);
+        GameScreen<GoldenProvider> s("GoldenGame", size, QStringLiteral(LAKVORA_ASSET_ROOT), QDateTime(QDate(2026, 12, 17), QTime(9, 0)),
+                                     widestName);
+        s.ready({"wheel", "wheelCentre"});
+        await(s.rig.fakes.store->update(
+            SessionRig::player(widestName),
+            {{QStringLiteral("wheel_number"), 8}, {QStringLiteral("last_ten_data"), store::integerArray({8, 9, 8, 9, 8, 9, 8, 9, 8, 9})}}));
+        s.run(68);
+        const QStringList off = textsOffTheirPlates(s.w.window->contentItem());
+        QVERIFY2(off.isEmpty(), qPrintable(off.join(u'\n')));
+    }
+
     void geometry_data() { addSizes(); }
     void geometry()
     {

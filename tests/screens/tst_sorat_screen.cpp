@@ -110,6 +110,22 @@ class SoratScreenTest : public QObject {
     Q_OBJECT
 
 private slots:
+    // The widest results the store can hold: every text stays on its plate at every size.
+    void textsStayOnTheirPlates_data() { addSizes(); }
+    void textsStayOnTheirPlates()
+    {
+        QFETCH(QSize, size);
+        GameScreen<SoratProvider> s("SoratGame", size, QStringLiteral(LAKVORA_ASSET_ROOT), QDateTime(QDate(2026, 12, 17), QTime(9, 0)),
+                                    widestName);
+        s.ready({"wheel"});
+        await(s.rig.fakes.store->update(SessionRig::player(widestName), {{QStringLiteral("wheel_number12"), 12},
+                                                                         {QStringLiteral("last_ten_data12"),
+                                                                          store::integerArray({12, 11, 10, 12, 11, 10, 12, 11, 10, 12})}}));
+        s.run(68);
+        const QStringList off = textsOffTheirPlates(s.w.window->contentItem());
+        QVERIFY2(off.isEmpty(), qPrintable(off.join(u'\n')));
+    }
+
     void pictureTable()
     {
         QCOMPARE(lasttenData().size(), 13);

@@ -40,10 +40,16 @@ inline void tapAllBut(const ScreenWindow &w, const LayoutTable &table, const QSt
 template<typename Provider>
 struct GameScreen {
     GameScreen(const char *screen, QSize size, const QString &assets = QStringLiteral(LAKVORA_ASSET_ROOT),
-               const QDateTime &start = QDateTime(QDate(2026, 12, 17), QTime(9, 0)))
+               const QDateTime &start = QDateTime(QDate(2026, 12, 17), QTime(9, 0)), const QString &user = QStringLiteral("ana"))
         : rig(assets, start), w(size)
     {
-        rig.fakes.preferences.write(prefs::usernameKey, QStringLiteral("ana"));
+        // Another player: a copy of the rig's own.
+        if (user != u"ana") {
+            store::Fields fields = rig.document();
+            fields.insert_or_assign(player::field::username, user);
+            await(rig.fakes.store->set(SessionRig::player(user), fields));
+        }
+        rig.fakes.preferences.write(prefs::usernameKey, user);
         rig.root->navigator()->go(QLatin1String(screen));
         game = rig.root->games().existing<Provider>();
     }
@@ -116,17 +122,6 @@ inline QStringList storedHistory(const store::Fields &fields, const QString &fie
     for (int result : player::integerList(store::DocumentSnapshot(player::document(QStringLiteral("x")), fields), field))
         texts.append(QString::number(result));
     return texts;
-}
-
-// The items under `root` in the order they are painted: an item before its children, siblings by z and
-// then in the order they were declared.
-inline void paintOrder(QQuickItem *root, QList<QQuickItem *> &out)
-{
-    out.append(root);
-    QList<QQuickItem *> children = root->childItems();
-    std::stable_sort(children.begin(), children.end(), [](QQuickItem *a, QQuickItem *b) { return a->z() < b->z(); });
-    for (QQuickItem *child : children)
-        paintOrder(child, out);
 }
 
 // Each named item is drawn over the ones named before it.

@@ -10,6 +10,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
+
 namespace lakvora::test {
 
 struct ScreenWindow {
@@ -96,12 +98,69 @@ inline QString describe(const QRectF &r)
     QVERIFY2(::lakvora::test::near(actual, expected),                                                                                      \
              qPrintable(::lakvora::test::describe(actual) + QStringLiteral(" expected ") + ::lakvora::test::describe(expected)))
 
-// The two window sizes every screen is checked at.
+// The six shapes of kiosk monitors every screen is checked at: 16:9, 16:10, 4:3 and 5:4.
 inline void addSizes()
 {
     QTest::addColumn<QSize>("size");
-    QTest::newRow("1920x1080") << QSize(1920, 1080);
-    QTest::newRow("1280x800") << QSize(1280, 800);
+    for (const QSize size : {QSize(1920, 1080), QSize(1366, 768), QSize(1280, 800), QSize(1920, 1200), QSize(1024, 768), QSize(1280, 1024)})
+        QTest::newRow(qPrintable(QStringLiteral("%1x%2").arg(size.width()).arg(size.height()))) << size;
+}
+
+// A player's name wider than any plate: the login screen takes names of any length.
+inline const QString widestName = QStringLiteral("Maximiliana-Wolkenstein-Oberhausen-Hohenzollern-Sigmaringen-Tyrol");
+
+// The items under `root` in the order they are painted: an item before its children, siblings by z and
+// then in the order they were declared.
+inline void paintOrder(QQuickItem *root, QList<QQuickItem *> &out)
+{
+    out.append(root);
+    QList<QQuickItem *> children = root->childItems();
+    std::stable_sort(children.begin(), children.end(), [](QQuickItem *a, QQuickItem *b) { return a->z() < b->z(); });
+    for (QQuickItem *child : children)
+        paintOrder(child, out);
+}
+
+// Every visible text under `root` that is drawn beyond its own box, or beyond the item it is placed on (its
+// plate, past the rows and columns between them), as "NAME 'TEXT': why"; within a pixel, since drawn sizes
+// are whole pixels.
+inline QStringList textsOffTheirPlates(QQuickItem *root)
+{
+    QStringList found;
+    QList<QQuickItem *> items;
+    paintOrder(root, items);
+    for (QQuickItem *item : items) {
+        if (!item->inherits("QQuickText") || !item->isVisible() || item->opacity() == 0 || item->property("text").toString().isEmpty())
+            continue;
+        const QString name = QStringLiteral("%1 '%2'").arg(item->objectName(), item->property("text").toString());
+        const qreal paintedWidth = item->property("paintedWidth").toReal();
+        const qreal paintedHeight = item->property("paintedHeight").toReal();
+        const qreal left = item->property("leftPadding").toReal(), right = item->property("rightPadding").toReal();
+        const qreal top = item->property("topPadding").toReal(), bottom = item->property("bottomPadding").toReal();
+        if (paintedWidth > item->width() - left - right + 1)
+            found.append(QStringLiteral("%1: %2 px wide in a box of %3").arg(name).arg(paintedWidth).arg(item->width() - left - right));
+        // Where the text is drawn in its box, by its alignment.
+        const int horizontal = item->property("horizontalAlignment").toInt();
+        const int vertical = item->property("verticalAlignment").toInt();
+        const qreal x = horizontal & Qt::AlignHCenter ? (item->width() - paintedWidth) / 2
+                        : horizontal & Qt::AlignRight ? item->width() - right - paintedWidth
+                                                      : left;
+        const qreal y = vertical & Qt::AlignVCenter  ? (item->height() - paintedHeight) / 2
+                        : vertical & Qt::AlignBottom ? item->height() - bottom - paintedHeight
+                                                     : top;
+        // The plate: the nearest enclosing item that is not a Row or Column, which only grow with what they hold.
+        QQuickItem *plate = item->parentItem();
+        while (plate && (plate->inherits("QQuickBasePositioner") || plate->width() <= 0 || plate->height() <= 0))
+            plate = plate->parentItem();
+        if (!plate)
+            continue;
+        const QRectF drawn = item->mapRectToItem(plate, QRectF(x, y, paintedWidth, paintedHeight));
+        if (!QRectF(-1, -1, plate->width() + 2, plate->height() + 2).contains(drawn))
+            found.append(QStringLiteral("%1: drawn at %2 on %3 %4x%5")
+                             .arg(name, describe(drawn), plate->objectName())
+                             .arg(plate->width())
+                             .arg(plate->height()));
+    }
+    return found;
 }
 
 } // namespace lakvora::test
