@@ -97,6 +97,15 @@ void buttons(const QString &path, int w, int h, const Palette &palette, const QS
     picture(path, w, h, [&](QPainter &p, QRectF r) { button(p, r, palette, label); });
 }
 
+// For a box that the screen scales its picture to cover: across the six monitor shapes such a box's
+// proportions vary by a factor of up to 1.42 (narrowest at 5:4). A picture of the widest proportions (16:9)
+// is never cut at its top or bottom and loses at most 30 % of its width, so the drawing keeps to the middle
+// 70 %: the plate and its text stay whole, and a figure that the screen writes near its top stays inside.
+std::function<void(QPainter &, QRectF)> coverSafe(const std::function<void(QPainter &, QRectF)> &draw)
+{
+    return [draw](QPainter &p, QRectF r) { draw(p, r.adjusted(0.15 * r.width(), 0, -0.15 * r.width(), 0)); };
+}
+
 QColor chipColour(int value)
 {
     switch (value) {
@@ -210,12 +219,14 @@ void greenPictures()
         plate(p, r, green, QString(), 0.5);
         fittedText(p, QRectF(0, 12, r.width(), 34), QStringLiteral("TIME"), green.text, 26);
     });
-    plates(QStringLiteral("green_game/options/balance.png"), 300, 110, green, QStringLiteral("BALANCE"), true);
-    plates(QStringLiteral("green_game/options/totalbet.png"), 300, 110, green, QStringLiteral("TOTAL BET"), true);
-    plates(QStringLiteral("green_game/options/winning.png"), 300, 110, green, QStringLiteral("WIN"), true);
-    buttons(QStringLiteral("green_game/options/betok.png"), 168, 101, green, QStringLiteral("BET OK"));
-    buttons(QStringLiteral("green_game/options/clear.png"), 168, 101, green, QStringLiteral("CLEAR"));
-    buttons(QStringLiteral("green_game/options/double.png"), 168, 101, green, QStringLiteral("DOUBLE"));
+    // The value plates (0.107 W by 0.1 H) and the bet options (0.07 W by 0.075 H) cover their boxes, drawn
+    // at the boxes' proportions at 16:9.
+    for (const auto &[file, label] : {std::pair{"balance", "BALANCE"}, std::pair{"totalbet", "TOTAL BET"}, std::pair{"winning", "WIN"}})
+        picture(QStringLiteral("green_game/options/%1.png").arg(QLatin1String(file)), 304, 160,
+                coverSafe([label](QPainter &p, QRectF r) { plate(p, r, green, QLatin1String(label), 0.22, true); }));
+    for (const auto &[file, label] : {std::pair{"betok", "BET OK"}, std::pair{"clear", "CLEAR"}, std::pair{"double", "DOUBLE"}})
+        picture(QStringLiteral("green_game/options/%1.png").arg(QLatin1String(file)), 234, 141,
+                coverSafe([label](QPainter &p, QRectF r) { button(p, r, green, QLatin1String(label)); }));
     buttons(QStringLiteral("green_game/butonn green.png"), 125, 135, green, QString());
     for (int value : {1, 5, 10, 50, 100, 500, 1000, 5000})
         chips(QStringLiteral("green_game/chips/chip%1.png").arg(value), value);

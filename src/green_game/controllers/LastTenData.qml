@@ -31,9 +31,11 @@ Rectangle {
                 color: "#8e0000"
             }
         }
-        Text {
+        FittedText {
             id: label
             anchors.centerIn: parent
+            width: parent.width - 2 // a hair of the tile's red on either side
+            horizontalAlignment: Text.AlignHCenter
             color: "white"
             font.weight: 600
             font.pixelSize: 22
