@@ -104,7 +104,8 @@ class GoldenScreenTest : public QObject {
     Q_OBJECT
 
 private slots:
-    // The widest results the store can hold: every text stays on its plate at every size.
+    // The widest results the store can hold: every text stays on its plate, and every picture in the window,
+    // at every size.
     void textsStayOnTheirPlates_data() { addSizes(); }
     void textsStayOnTheirPlates()
     {
@@ -116,7 +117,7 @@ private slots:
             SessionRig::player(widestName),
             {{QStringLiteral("wheel_number"), 8}, {QStringLiteral("last_ten_data"), store::integerArray({8, 9, 8, 9, 8, 9, 8, 9, 8, 9})}}));
         s.run(68);
-        const QStringList off = textsOffTheirPlates(s.w.window->contentItem());
+        const QStringList off = textsOffTheirPlates(s.w.window->contentItem()) + picturesOffTheWindow(s.w.window);
         QVERIFY2(off.isEmpty(), qPrintable(off.join(u'\n')));
     }
 

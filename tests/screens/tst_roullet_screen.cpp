@@ -91,7 +91,8 @@ class RoulletScreenTest : public QObject {
     Q_OBJECT
 
 private slots:
-    // The widest results the store can hold: every text stays on its plate at every size.
+    // The widest results the store can hold: every text stays on its plate, and every picture in the window,
+    // at every size.
     void textsStayOnTheirPlates_data() { addSizes(); }
     void textsStayOnTheirPlates()
     {
@@ -103,7 +104,7 @@ private slots:
             SessionRig::player(widestName),
             {{QStringLiteral("wheel_roullet"), 37}, {QStringLiteral("last_five_data"), store::integerArray({37, 28, 33, 36, 22})}}));
         s.run(68);
-        const QStringList off = textsOffTheirPlates(s.w.window->contentItem());
+        const QStringList off = textsOffTheirPlates(s.w.window->contentItem()) + picturesOffTheWindow(s.w.window);
         QVERIFY2(off.isEmpty(), qPrintable(off.join(u'\n')));
     }
 

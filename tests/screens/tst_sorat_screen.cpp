@@ -110,7 +110,8 @@ class SoratScreenTest : public QObject {
     Q_OBJECT
 
 private slots:
-    // The widest results the store can hold: every text stays on its plate at every size.
+    // The widest results the store can hold: every text stays on its plate, and every picture in the window,
+    // at every size.
     void textsStayOnTheirPlates_data() { addSizes(); }
     void textsStayOnTheirPlates()
     {
@@ -122,7 +123,7 @@ private slots:
                                                                          {QStringLiteral("last_ten_data12"),
                                                                           store::integerArray({12, 11, 10, 12, 11, 10, 12, 11, 10, 12})}}));
         s.run(68);
-        const QStringList off = textsOffTheirPlates(s.w.window->contentItem());
+        const QStringList off = textsOffTheirPlates(s.w.window->contentItem()) + picturesOffTheWindow(s.w.window);
         QVERIFY2(off.isEmpty(), qPrintable(off.join(u'\n')));
     }
 

@@ -163,4 +163,29 @@ inline QStringList textsOffTheirPlates(QQuickItem *root)
     return found;
 }
 
+// Every visible picture of the window that is drawn partly outside it, as "NAME FILE: where".
+inline QStringList picturesOffTheWindow(QQuickWindow *window)
+{
+    QStringList found;
+    QList<QQuickItem *> items;
+    paintOrder(window->contentItem(), items);
+    const QRectF screen(-1, -1, window->width() + 2, window->height() + 2);
+    for (QQuickItem *item : items) {
+        if (!item->inherits("QQuickImage") || !item->isVisible() || item->opacity() == 0 || item->width() <= 0 || item->height() <= 0
+            || item->property("source").toUrl().isEmpty())
+            continue;
+        // Fitted and unscaled pictures are drawn centred at their painted size; the others fill their box
+        // (a covering one is cut to it).
+        const int fill = item->property("fillMode").toInt();
+        const bool centred = fill == 1 /* PreserveAspectFit */ || fill == 6 /* Pad */;
+        const qreal w = centred ? item->property("paintedWidth").toReal() : item->width();
+        const qreal h = centred ? item->property("paintedHeight").toReal() : item->height();
+        QRectF drawn((item->width() - w) / 2, (item->height() - h) / 2, w, h);
+        drawn = item->mapRectToScene(drawn);
+        if (!screen.contains(drawn))
+            found.append(QStringLiteral("%1 %2: %3").arg(item->objectName(), item->property("source").toUrl().fileName(), describe(drawn)));
+    }
+    return found;
+}
+
 } // namespace lakvora::test

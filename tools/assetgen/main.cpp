@@ -278,13 +278,14 @@ void goldenPictures()
 void roulettePictures()
 {
     picture(QStringLiteral("roullet/bg.png"), 1920, 1080, [](QPainter &p, QRectF r) { background(p, r, roulette, 3); });
-    picture(QStringLiteral("roullet/table.png"), 1400, 346, [](QPainter &p, QRectF r) {
+    // 0.32 H high, so no wider than 3.9 times that for a 5:4 monitor.
+    picture(QStringLiteral("roullet/table.png"), 1280, 346, [](QPainter &p, QRectF r) {
         p.setRenderHint(QPainter::Antialiasing);
         p.setBrush(roulette.deep);
         p.setPen(QPen(roulette.accent, 6));
         p.drawRoundedRect(r.adjusted(3, 3, -3, -3), 20, 20);
         // Zero, then three rows of twelve numbers in their colours.
-        const double cell = (r.width() - 120) / 13.0, row = (r.height() - 40) / 3.0;
+        const double cell = (r.width() - 40) / 13.0, row = (r.height() - 40) / 3.0;
         const QSet<int> reds{1, 3, 5, 7, 9, 12, 14, 16, 18, 19, 21, 23, 25, 27, 30, 32, 34, 36};
         QRectF zero(20, 20, cell, row * 3);
         p.setBrush(roulette.deep.lighter(130));
@@ -314,14 +315,16 @@ void roulettePictures()
             fittedText(p, r, text, roulette.accent, h * 0.55);
         });
     };
-    strip(QStringLiteral("roullet/Group 247.png"), 400, 33, QStringLiteral("PLACE YOUR BETS"));
-    strip(QStringLiteral("roullet/Group 265.png"), 420, 65, QStringLiteral("LAST 5"));
-    strip(QStringLiteral("roullet/Group 237.png"), 400, 33, QStringLiteral("GOOD LUCK"));
-    strip(QStringLiteral("roullet/Group 249.png"), 900, 86, QStringLiteral("FOR AMUSEMENT ONLY NO CASH VALUE."));
-    strip(QStringLiteral("roullet/Group 250.png"), 520, 81, QStringLiteral("MIN 1   MAX 5000"));
+    // These take their width from their height, a fraction of the window's: proportions narrow enough that
+    // the side panels (2/7 of the width) and the bottom strip hold them at 5:4, the narrowest monitor.
+    strip(QStringLiteral("roullet/Group 247.png"), 264, 33, QStringLiteral("PLACE YOUR BETS"));
+    strip(QStringLiteral("roullet/Group 265.png"), 260, 65, QStringLiteral("LAST 5"));
+    strip(QStringLiteral("roullet/Group 237.png"), 264, 33, QStringLiteral("GOOD LUCK"));
+    strip(QStringLiteral("roullet/Group 249.png"), 645, 86, QStringLiteral("FOR AMUSEMENT ONLY NO CASH VALUE."));
+    strip(QStringLiteral("roullet/Group 250.png"), 356, 81, QStringLiteral("MIN 1   MAX 5000"));
     buttons(QStringLiteral("roullet/Group 239.png"), 180, 60, roulette, QStringLiteral("EXIT"));
-    buttons(QStringLiteral("roullet/take.png"), 180, 54, roulette, QStringLiteral("TAKE"));
-    buttons(QStringLiteral("roullet/betok.png"), 180, 54, roulette, QStringLiteral("BET OK"));
+    buttons(QStringLiteral("roullet/take.png"), 150, 54, roulette, QStringLiteral("TAKE"));
+    buttons(QStringLiteral("roullet/betok.png"), 150, 54, roulette, QStringLiteral("BET OK"));
 
     // The animated title: a gleam runs across it.
     QList<QImage> frames;
