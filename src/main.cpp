@@ -124,6 +124,11 @@ int main(int argc, char *argv[])
         return preview.rootObjects().isEmpty() ? 1 : app.exec();
     }
 
+    // From here on a stop request ends the event loop as Exit does, so that whatever the start-up takes from
+    // the desktop (the lock, the screen saver) is given back; one that comes before the loop runs is acted
+    // on as soon as it does.
+    sys::quitOnTermination();
+
     startup::InstanceLock instance;
     if (QString error; !instance.acquire(error)) {
         sys::startupError(error);
@@ -147,10 +152,8 @@ int main(int argc, char *argv[])
 
     // A kiosk left alone for hours must not go dark; off screen or in a window there is nothing to hold.
     std::optional<sys::ScreenAwake> awake;
-    if (!settings.windowed && QGuiApplication::platformName() != u"offscreen" && QGuiApplication::platformName() != u"minimal")
+    if (!settings.windowed && startup::showsOnScreen())
         awake.emplace();
-
-    sys::quitOnTermination();
 
     // Step 4: the store, once per process.
     try {

@@ -148,12 +148,17 @@ QString missingDisplay()
 InstanceLock::InstanceLock() = default;
 InstanceLock::~InstanceLock() = default;
 
-bool InstanceLock::acquire(QString &error)
+bool showsOnScreen()
 {
     const QString platform = QGuiApplication::platformName();
-    // Off screen (tests, the gallery) nothing is shown, so nothing is shared.
-    if (platform == u"offscreen" || platform == u"minimal")
+    return platform != u"offscreen" && platform != u"minimal";
+}
+
+bool InstanceLock::acquire(QString &error)
+{
+    if (!showsOnScreen())
         return true;
+    const QString platform = QGuiApplication::platformName();
     QString display = qEnvironmentVariable(platform.startsWith(u"wayland") ? "WAYLAND_DISPLAY" : "DISPLAY");
     display.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9_.-]")), QStringLiteral("_"));
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);

@@ -41,6 +41,10 @@ QString chooseRenderer(const QString &choice);
 // WAYLAND_DISPLAY is set and no platform was chosen. Empty when there may be one.
 QString missingDisplay();
 
+// Whether the window is shown on a real display: off screen (tests, the gallery) nothing is shared with a
+// user or a screen saver.
+bool showsOnScreen();
+
 // Holds the lock of one running kiosk per user and display while it lives.
 class InstanceLock {
 public:
