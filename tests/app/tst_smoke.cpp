@@ -1,5 +1,7 @@
 // The built application on a fresh embedded store: it starts, shows the splash, moves on to the login
 // screen, and finds every asset and QML file it needs on the way. Its screen gallery draws every screen.
+#include "support/kiosk.h"
+
 #include <QDir>
 #include <QImage>
 #include <QProcess>
@@ -14,12 +16,8 @@ private slots:
     void startsCleanly()
     {
         QTemporaryDir home;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        QProcessEnvironment environment = lakvora::test::kioskEnvironment(QString(), home);
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
-        environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
-        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
-        environment.remove(QStringLiteral("GOOGLE_CLOUD_PROJECT"));
         environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("lakvora.navigation.debug=true"));
         QProcess app;
         app.setProcessEnvironment(environment);

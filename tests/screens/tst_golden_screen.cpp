@@ -110,15 +110,9 @@ private slots:
     void textsStayOnTheirPlates()
     {
         QFETCH(QSize, size);
-        GameScreen<GoldenProvider> s("GoldenGame", size, QStringLiteral(LAKVORA_ASSET_ROOT), QDateTime(QDate(2026, 12, 17), QTime(9, 0)),
-                                     widestName);
-        s.ready({"wheel", "wheelCentre"});
-        await(s.rig.fakes.store->update(
-            SessionRig::player(widestName),
-            {{QStringLiteral("wheel_number"), 8}, {QStringLiteral("last_ten_data"), store::integerArray({8, 9, 8, 9, 8, 9, 8, 9, 8, 9})}}));
-        s.run(68);
-        const QStringList off = textsOffTheirPlates(s.w.window->contentItem()) + picturesOffTheWindow(s.w.window);
-        QVERIFY2(off.isEmpty(), qPrintable(off.join(u'\n')));
+        checkWidest<GoldenProvider>(
+            "GoldenGame", size, {"wheel", "wheelCentre"},
+            {{QStringLiteral("wheel_number"), 8}, {QStringLiteral("last_ten_data"), store::integerArray({8, 9, 8, 9, 8, 9, 8, 9, 8, 9})}});
     }
 
     void geometry_data() { addSizes(); }

@@ -97,15 +97,9 @@ private slots:
     void textsStayOnTheirPlates()
     {
         QFETCH(QSize, size);
-        GameScreen<RoulletProvider> s("RoulletGame", size, QStringLiteral(LAKVORA_ASSET_ROOT), QDateTime(QDate(2026, 12, 17), QTime(9, 0)),
-                                      widestName);
-        s.ready({"wheel"});
-        await(s.rig.fakes.store->update(
-            SessionRig::player(widestName),
-            {{QStringLiteral("wheel_roullet"), 37}, {QStringLiteral("last_five_data"), store::integerArray({37, 28, 33, 36, 22})}}));
-        s.run(68);
-        const QStringList off = textsOffTheirPlates(s.w.window->contentItem()) + picturesOffTheWindow(s.w.window);
-        QVERIFY2(off.isEmpty(), qPrintable(off.join(u'\n')));
+        checkWidest<RoulletProvider>(
+            "RoulletGame", size, {"wheel"},
+            {{QStringLiteral("wheel_roullet"), 37}, {QStringLiteral("last_five_data"), store::integerArray({37, 28, 33, 36, 22})}});
     }
 
     void geometry_data() { addSizes(); }

@@ -116,15 +116,9 @@ private slots:
     void textsStayOnTheirPlates()
     {
         QFETCH(QSize, size);
-        GameScreen<SoratProvider> s("SoratGame", size, QStringLiteral(LAKVORA_ASSET_ROOT), QDateTime(QDate(2026, 12, 17), QTime(9, 0)),
-                                    widestName);
-        s.ready({"wheel"});
-        await(s.rig.fakes.store->update(SessionRig::player(widestName), {{QStringLiteral("wheel_number12"), 12},
-                                                                         {QStringLiteral("last_ten_data12"),
-                                                                          store::integerArray({12, 11, 10, 12, 11, 10, 12, 11, 10, 12})}}));
-        s.run(68);
-        const QStringList off = textsOffTheirPlates(s.w.window->contentItem()) + picturesOffTheWindow(s.w.window);
-        QVERIFY2(off.isEmpty(), qPrintable(off.join(u'\n')));
+        checkWidest<SoratProvider>("SoratGame", size, {"wheel"},
+                                   {{QStringLiteral("wheel_number12"), 12},
+                                    {QStringLiteral("last_ten_data12"), store::integerArray({12, 11, 10, 12, 11, 10, 12, 11, 10, 12})}});
     }
 
     void pictureTable()

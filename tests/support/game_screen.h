@@ -104,6 +104,19 @@ struct GameScreen {
     Provider *game = nullptr;
 };
 
+// The screen opened by the player with the widest name, with `widest` written into her document, one
+// round later: every text stays on its plate and every picture in the window.
+template<typename Provider>
+void checkWidest(const char *screen, QSize size, std::initializer_list<const char *> animations, store::Fields widest)
+{
+    GameScreen<Provider> s(screen, size, QStringLiteral(LAKVORA_ASSET_ROOT), QDateTime(QDate(2026, 12, 17), QTime(9, 0)), widestName);
+    s.ready(animations);
+    await(s.rig.fakes.store->update(SessionRig::player(widestName), std::move(widest)));
+    s.run(68);
+    const QStringList off = textsOffTheirPlates(s.w.window->contentItem()) + picturesOffTheWindow(s.w.window);
+    QVERIFY2(off.isEmpty(), qPrintable(off.join(u'\n')));
+}
+
 inline void checkLayout(const ScreenWindow &w, const LayoutTable &table)
 {
     w.frame();
