@@ -665,6 +665,10 @@ private slots:
             R"({"private_key": "-----BEGIN PRIVATE KEY-----\nMIIEvQIBADANBgkqhkiG9w0BAQEFAASC\n-----END PRIVATE KEY-----\n"})")
                                               << 0600
                                               << QStringLiteral("The key file KEY holds a \"private_key\" that is not a private key");
+        // Never asked for at the terminal: the kiosk has nobody to type it.
+        QTest::newRow("a private key behind a passphrase")
+            << m_key.json(QJsonDocument(QJsonObject{{QStringLiteral("private_key"), QString::fromLatin1(m_key.encryptedPem())}}).toJson())
+            << 0600 << QStringLiteral("The key file KEY holds a \"private_key\" that is not a private key");
         QTest::newRow("missing") << QByteArray() << -1 << QStringLiteral("The key file KEY cannot be read: No such file or directory");
     }
     void keyFilesThatCannotBeUsed()

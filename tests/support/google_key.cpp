@@ -46,6 +46,14 @@ QByteArray GoogleKey::privatePem() const
     return drain(bio);
 }
 
+QByteArray GoogleKey::encryptedPem() const
+{
+    BIO *bio = BIO_new(BIO_s_mem());
+    char passphrase[] = "secret";
+    PEM_write_bio_PKCS8PrivateKey(bio, m_key, EVP_aes_256_cbc(), nullptr, 0, nullptr, passphrase);
+    return drain(bio);
+}
+
 QByteArray GoogleKey::json(const QByteArray &changes) const
 {
     QJsonObject key{{QStringLiteral("type"), QStringLiteral("service_account")},

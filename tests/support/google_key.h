@@ -22,6 +22,8 @@ public:
     static QString email() { return QStringLiteral("kiosk-7@demo-fleet.iam.gserviceaccount.com"); }
     static QString keyId() { return QStringLiteral("5b1d6c0e9a4f3e2d1c0b9a8f7e6d5c4b3a291807"); }
     QByteArray privatePem() const;
+    // The same key behind a passphrase, which no key file from Google has.
+    QByteArray encryptedPem() const;
     // The key file's JSON, with `changes` merged over its fields (a null value drops the field).
     QByteArray json(const QByteArray &changes = "{}") const;
     // Writes `content` to `path` with exactly `mode` (such as 0600) and returns the path.

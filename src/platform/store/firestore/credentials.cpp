@@ -12,6 +12,9 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <cstring>
+
 namespace lakvora::store::firestore {
 
 namespace {
@@ -34,8 +37,7 @@ QByteArray readKey(const QString &path)
     if ((info.st_mode & (S_IRWXG | S_IRWXO)) != 0)
         refuse(QStringLiteral("The key file %1 is open to others than its owner (mode %2): make it private with "
                               "'chmod 600 %1'")
-                   .arg(path)
-                   .arg(info.st_mode & 07777, 4, 8, QLatin1Char('0')));
+                   .arg(path, QString::number(info.st_mode & 07777, 8).rightJustified(4, u'0')));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         refuse(QStringLiteral("The key file %1 cannot be read: %2").arg(path, file.errorString()));
@@ -47,7 +49,9 @@ bool decodes(const QString &pem)
 {
     const QByteArray bytes = pem.toLatin1();
     BIO *bio = BIO_new_mem_buf(bytes.constData(), int(bytes.size()));
-    EVP_PKEY *key = PEM_read_bio_PrivateKey(bio, nullptr, nullptr, nullptr);
+    // No passphrase: OpenSSL would otherwise ask for one at the terminal, and a kiosk would wait for ever.
+    const auto noPassphrase = [](char *, int, int, void *) { return 0; };
+    EVP_PKEY *key = PEM_read_bio_PrivateKey(bio, nullptr, noPassphrase, nullptr);
     const bool ok = key != nullptr;
     EVP_PKEY_free(key);
     BIO_free(bio);
