@@ -172,9 +172,11 @@ Item {
     }
 
     // Over the main area: where a narrow window makes them meet, the plates and the identifier stay whole.
+    // The plates stand 0.075 W above the bottom, which at 16:9 is the top of the digit row's band; a
+    // narrower monitor would lay them over the digits, so there they stand on that band.
     Item {
         objectName: "valuePlates"
-        y: screen.h - 0.075 * screen.w - height
+        y: screen.h - Math.max(0.075 * screen.w, 2 * screen.band) - height
         width: 0.02 * screen.w + 3 * 0.107 * screen.w + 2 * 0.015 * screen.w
         height: 0.1 * screen.h
         Row {

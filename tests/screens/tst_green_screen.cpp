@@ -32,7 +32,8 @@ LayoutTable layout(qreal W, qreal H)
     const qreal band = H / 15;
     add(QStringLiteral("background"), QRectF(0, 0, W, H));
 
-    const qreal plateY = H - 0.075 * W - 0.1 * H;
+    // 0.075 W above the bottom, never lower than the digit row's band (the two meet at 16:9).
+    const qreal plateY = H - std::max(0.075 * W, 2 * band) - 0.1 * H;
     const char *plates[] = {"balancePlate", "totalBetPlate", "winningPlate"};
     for (int i = 0; i < 3; ++i) {
         const qreal x = 0.02 * W + i * (0.107 + 0.015) * W;
@@ -99,6 +100,11 @@ void checkGreen(const ScreenWindow &w, QSize size)
 {
     const qreal W = size.width(), H = size.height();
     checkLayout(w, layout(W, H));
+    // No plate covers a digit button.
+    for (const char *plate : {"balancePlate", "totalBetPlate", "winningPlate"}) {
+        for (const QChar digit : QStringLiteral("1234567890"))
+            QVERIFY2(!w.rect(plate).intersects(w.rect(QStringLiteral("digit") + digit)), plate);
+    }
     // Fixed sizes stay fixed; the others follow the width.
     w.frame();
     QCOMPARE(w.rect("identifier").topLeft(), QPointF(10, 10));
