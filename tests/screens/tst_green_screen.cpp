@@ -149,6 +149,46 @@ private slots:
         checkGreen(s.w, other);
     }
 
+    // Chip 1's mark: its picture cut to a circle, never the oval its box gives at other shapes than 16:9,
+    // with a white rim and a white glow that fades out a few pixels past the circle.
+    void chipOneRing_data() { addSizes(); }
+    void chipOneRing()
+    {
+        QFETCH(QSize, size);
+        GreenScreen s(size);
+        s.ready();
+        QQuickItem *circle = s.w.item("chip1Circle");
+        const QRectF box = s.w.rect("chip1");
+        const qreal reach = circle->property("reach").toReal();
+        QVERIFY(reach >= 4);
+        COMPARE_RECT(s.w.rect("chip1Circle"), box.adjusted(-reach, -reach, reach, reach));
+        const QImage ringed = s.w.window->grabWindow();
+        for (const char *look : {"glowSpread", "glowBlur", "rimWidth"})
+            circle->setProperty(look, 0);
+        s.w.frame();
+        const QImage bare = s.w.window->grabWindow();
+        circle->setVisible(false);
+        s.w.frame();
+        const QImage none = s.w.window->grabWindow();
+
+        // Along the box's longer side, from its centre.
+        const qreal radius = std::min(box.width(), box.height()) / 2;
+        const QPointF along = box.height() >= box.width() ? QPointF(0, 1) : QPointF(1, 0);
+        const qreal half = std::max(box.width(), box.height()) / 2;
+        const auto at = [&](const QImage &image, qreal d) { return image.pixelColor((box.center() + along * d).toPoint()); };
+        QVERIFY(at(bare, radius - 4) != at(none, radius - 4));
+        for (qreal d = radius + 1; d < half; ++d)
+            QCOMPARE(at(bare, d), at(none, d));
+        QVERIFY2(luminance(at(ringed, radius - 0.5)) > 0.6, qPrintable(at(ringed, radius - 0.5).name()));
+        for (const qreal d : {radius + 1, radius + 2}) {
+            const QColor glow = at(ringed, d), without = at(bare, d);
+            QVERIFY2(glow.redF() > without.redF() + 0.05 && glow.greenF() > without.greenF() + 0.05
+                         && glow.blueF() > without.blueF() + 0.05,
+                     qPrintable(glow.name() + QStringLiteral(" over ") + without.name()));
+        }
+        QCOMPARE(at(ringed, radius + reach + 1), at(bare, radius + reach + 1));
+    }
+
     // Back to front: the background, the main area, the value plates, the identifier; so where they meet
     // on a narrow window, the plates and the identifier stay readable over the main area.
     void stacking()

@@ -21,27 +21,23 @@ Column {
         width: 0.055 * w
         height: 0.1 * h
 
-        Repeater {
-            // The glow: white fading out over the 2 of spread and 2 of blur around the ring.
-            model: chip.selected ? 4 : 0
-            Rectangle {
-                required property int index
-                anchors.centerIn: parent
-                width: chip.width + 2 * (index + 1) // qmllint disable unqualified
-                height: chip.height + 2 * (index + 1) // qmllint disable unqualified
-                radius: Math.min(width, height) / 2
-                color: "transparent"
-                border.color: Qt.rgba(1, 1, 1, index < 2 ? 0.55 : 0.25 / (index - 0.5))
-                border.width: 1
-            }
-        }
-        OvalPicture {
+        // The ring: the picture cut to a circle, a white rim 1 wide and a white glow (spread 2, blur 2),
+        // which reaches beyond the chip's box.
+        Item {
             objectName: chip.objectName + "Ring"
             visible: chip.selected
             anchors.fill: parent
-            source: chip.selected ? MyApp.asset(chip.path) : ""
-            rimWidth: 1
-            rimColor: "white"
+            RingedPicture {
+                id: ring
+                objectName: chip.objectName + "Circle"
+                anchors.fill: parent
+                anchors.margins: -ring.reach
+                source: chip.selected ? MyApp.asset(chip.path) : ""
+                rimWidth: 1
+                color: "white"
+                glowSpread: 2
+                glowBlur: 2
+            }
         }
         Image {
             visible: !chip.selected
