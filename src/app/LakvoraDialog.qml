@@ -8,6 +8,8 @@ Dialog {
     id: dialog
     modal: true
     anchors.centerIn: Overlay.overlay
+    // The style's pink buttons read at 4.3:1 on the white dialog, its darker shade at 6:1.
+    Material.accent: Material.color(Material.Pink, Material.Shade700)
     // Its own plain background: the style's needs a shader effect, which the software renderer drops.
     background: Rectangle {
         color: dialog.Material.dialogColor

@@ -25,6 +25,8 @@ Item {
         property alias inputName: input.objectName
         property alias text: input.text
         property bool secret: false
+        // A grey that reads on the white box (4.6:1); the plain named grey reaches only 3.9:1.
+        readonly property color grey: "#757575"
         x: place.x
         y: place.y
         width: place.width
@@ -38,7 +40,7 @@ Item {
             Text {
                 id: label
                 anchors.verticalCenter: parent.verticalCenter
-                color: "grey"
+                color: box.grey
                 font.bold: true
                 font.pixelSize: 12
             }
@@ -53,7 +55,7 @@ Item {
                 font.bold: true
                 font.pixelSize: 14
                 font.letterSpacing: 1.5
-                placeholderTextColor: "grey"
+                placeholderTextColor: box.grey
                 echoMode: box.secret ? TextInput.Password : TextInput.Normal
                 passwordCharacter: "\u2022"
             }

@@ -98,6 +98,41 @@ private slots:
         QVERIFY2(off.isEmpty(), qPrintable(off.join(u'\n')));
     }
 
+    // Every text of the session screens reads on what lies behind it: the splash, the login screen, the
+    // selection with the widest name and the exit dialog over it.
+    void textsReadOnWhatLiesBehind_data() { addSizes(); }
+    void textsReadOnWhatLiesBehind()
+    {
+        QFETCH(QSize, size);
+        SessionRig rig(QStringLiteral(LAKVORA_ASSET_ROOT));
+        ScreenWindow w(size);
+        QStringList faint;
+        const auto look = [&](const QString &screen) {
+            // The screen alone, the one it replaced gone.
+            QTRY_VERIFY(!w.window->findChild<QQuickItem *>(QStringLiteral("stack"))->property("busy").toBool());
+            w.frame();
+            for (const QString &text : textsOfLowContrast(w.window))
+                faint.append(screen + QStringLiteral(": ") + text);
+        };
+        rig.root->start();
+        look(QStringLiteral("splash"));
+        rig.root->navigator()->go(QStringLiteral("LoginPage"));
+        look(QStringLiteral("login"));
+        rig.root->navigator()->go(QStringLiteral("GameSelect"), {{QStringLiteral("userName"), widestName}});
+        QTRY_VERIFY(w.item("picture")->property("paintedWidth").toReal() > 0);
+        look(QStringLiteral("selection"));
+        // The dialog over the selection of a player the store knows.
+        const int fetches = rig.fetches;
+        rig.root->navigator()->go(QStringLiteral("GameSelect"), {{QStringLiteral("userName"), QStringLiteral("ana")}});
+        QTRY_VERIFY(rig.fetches > fetches);
+        settle();
+        w.tap("exitArea");
+        QTRY_VERIFY(w.openDialog("exitDialog"));
+        QTRY_COMPARE(w.openDialog("exitDialog")->property("opacity").toReal(), 1.0);
+        look(QStringLiteral("exit dialog"));
+        QVERIFY2(faint.isEmpty(), qPrintable(faint.join(u'\n')));
+    }
+
     void gameSelectTaps()
     {
         SessionRig rig;

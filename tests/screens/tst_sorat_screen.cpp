@@ -5,6 +5,7 @@
 #include "support/game_screen.h"
 #include "utils/images.h"
 
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQuickStyle>
@@ -119,6 +120,48 @@ private slots:
         checkWidest<SoratProvider>("SoratGame", size, {"wheel"},
                                    {{QStringLiteral("wheel_number12"), 12},
                                     {QStringLiteral("last_ten_data12"), store::integerArray({12, 11, 10, 12, 11, 10, 12, 11, 10, 12})}});
+    }
+
+    // The plates' labels are drawn in their pictures and the figures by the screen, each placed by its own
+    // rule: at every size no label's ink lies under a figure, and MIN and MAX stand over theirs.
+    void figuresStandClearOfTheirLabels_data() { addSizes(); }
+    void figuresStandClearOfTheirLabels()
+    {
+        QFETCH(QSize, size);
+        SoratScreen s(size);
+        s.ready();
+        const struct {
+            const char *plate, *picture, *figure;
+            bool labelAbove;
+        } figures[] = {{"minMaxPlate", "assets/sorat_game/MIn-max.png", "minFigure", true},
+                       {"minMaxPlate", "assets/sorat_game/MIn-max.png", "maxFigure", true},
+                       {"playWinPlate", "assets/sorat_game/Play-win.png", "playFigure", false},
+                       {"playWinPlate", "assets/sorat_game/Play-win.png", "winFigure", false}};
+        for (const auto &f : figures) {
+            const QImage picture(QStringLiteral(LAKVORA_ASSET_ROOT "/") + QLatin1String(f.picture));
+            const QRectF plate = s.w.rect(f.plate);
+            QQuickItem *text = s.w.item(f.figure);
+            // The digit alone: the figures trail blanks.
+            QRectF glyph = text->mapRectToScene(drawnText(text));
+            glyph.setWidth(QFontMetricsF(text->property("font").value<QFont>()).horizontalAdvance(u'0'));
+            const qreal scale = picture.width() / plate.width();
+            const QRect box = QRectF((glyph.topLeft() - plate.topLeft()) * scale, glyph.size() * scale).toAlignedRect();
+            // The labels are white; nothing else on the plates is.
+            const auto ink = [&](const QRect &area) {
+                int count = 0;
+                const QRect inside = area.intersected(picture.rect());
+                for (int y = inside.top(); y <= inside.bottom(); ++y) {
+                    for (int x = inside.left(); x <= inside.right(); ++x) {
+                        const QColor c = picture.pixelColor(x, y);
+                        count += c.alpha() > 128 && std::min({c.red(), c.green(), c.blue()}) > 200;
+                    }
+                }
+                return count;
+            };
+            QVERIFY2(ink(box) == 0, f.figure);
+            if (f.labelAbove)
+                QVERIFY2(ink(QRect(box.left(), 0, box.width(), box.top())) > 0, f.figure);
+        }
     }
 
     void pictureTable()

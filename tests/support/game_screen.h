@@ -105,7 +105,8 @@ struct GameScreen {
 };
 
 // The screen opened by the player with the widest name, with `widest` written into her document, one
-// round later: every text stays on its plate and every picture in the window.
+// round later: every text stays on its plate and reads on what lies behind it, every picture stays in the
+// window.
 template<typename Provider>
 void checkWidest(const char *screen, QSize size, std::initializer_list<const char *> animations, store::Fields widest)
 {
@@ -115,6 +116,8 @@ void checkWidest(const char *screen, QSize size, std::initializer_list<const cha
     s.run(68);
     const QStringList off = textsOffTheirPlates(s.w.window->contentItem()) + picturesOffTheWindow(s.w.window);
     QVERIFY2(off.isEmpty(), qPrintable(off.join(u'\n')));
+    const QStringList faint = textsOfLowContrast(s.w.window);
+    QVERIFY2(faint.isEmpty(), qPrintable(faint.join(u'\n')));
 }
 
 inline void checkLayout(const ScreenWindow &w, const LayoutTable &table)

@@ -11,6 +11,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <cmath>
 
 namespace lakvora::test {
 
@@ -120,6 +121,36 @@ inline void paintOrder(QQuickItem *root, QList<QQuickItem *> &out)
         paintOrder(child, out);
 }
 
+// A text item that shows something.
+inline bool shownText(const QQuickItem *item)
+{
+    return item->inherits("QQuickText") && item->isVisible() && item->opacity() > 0
+           && !item->property("text").toString().trimmed().isEmpty();
+}
+
+inline QString textName(const QQuickItem *item)
+{
+    return QStringLiteral("%1 '%2'").arg(item->objectName(), item->property("text").toString());
+}
+
+// Where a text item draws its text in its own box, by its size, paddings and alignment.
+inline QRectF drawnText(const QQuickItem *item)
+{
+    const qreal paintedWidth = item->property("paintedWidth").toReal();
+    const qreal paintedHeight = item->property("paintedHeight").toReal();
+    const qreal left = item->property("leftPadding").toReal(), right = item->property("rightPadding").toReal();
+    const qreal top = item->property("topPadding").toReal(), bottom = item->property("bottomPadding").toReal();
+    const int horizontal = item->property("horizontalAlignment").toInt();
+    const int vertical = item->property("verticalAlignment").toInt();
+    const qreal x = horizontal & Qt::AlignHCenter ? (item->width() - paintedWidth) / 2
+                    : horizontal & Qt::AlignRight ? item->width() - right - paintedWidth
+                                                  : left;
+    const qreal y = vertical & Qt::AlignVCenter  ? (item->height() - paintedHeight) / 2
+                    : vertical & Qt::AlignBottom ? item->height() - bottom - paintedHeight
+                                                 : top;
+    return {x, y, paintedWidth, paintedHeight};
+}
+
 // Every visible text under `root` that is drawn beyond its own box, or beyond the item it is placed on (its
 // plate, past the rows and columns between them), as "NAME 'TEXT': why"; within a pixel, since drawn sizes
 // are whole pixels.
@@ -129,36 +160,90 @@ inline QStringList textsOffTheirPlates(QQuickItem *root)
     QList<QQuickItem *> items;
     paintOrder(root, items);
     for (QQuickItem *item : items) {
-        if (!item->inherits("QQuickText") || !item->isVisible() || item->opacity() == 0 || item->property("text").toString().isEmpty())
+        if (!shownText(item))
             continue;
-        const QString name = QStringLiteral("%1 '%2'").arg(item->objectName(), item->property("text").toString());
-        const qreal paintedWidth = item->property("paintedWidth").toReal();
-        const qreal paintedHeight = item->property("paintedHeight").toReal();
-        const qreal left = item->property("leftPadding").toReal(), right = item->property("rightPadding").toReal();
-        const qreal top = item->property("topPadding").toReal(), bottom = item->property("bottomPadding").toReal();
-        if (paintedWidth > item->width() - left - right + 1)
-            found.append(QStringLiteral("%1: %2 px wide in a box of %3").arg(name).arg(paintedWidth).arg(item->width() - left - right));
-        // Where the text is drawn in its box, by its alignment.
-        const int horizontal = item->property("horizontalAlignment").toInt();
-        const int vertical = item->property("verticalAlignment").toInt();
-        const qreal x = horizontal & Qt::AlignHCenter ? (item->width() - paintedWidth) / 2
-                        : horizontal & Qt::AlignRight ? item->width() - right - paintedWidth
-                                                      : left;
-        const qreal y = vertical & Qt::AlignVCenter  ? (item->height() - paintedHeight) / 2
-                        : vertical & Qt::AlignBottom ? item->height() - bottom - paintedHeight
-                                                     : top;
+        const QString name = textName(item);
+        const QRectF text = drawnText(item);
+        const qreal inner = item->width() - item->property("leftPadding").toReal() - item->property("rightPadding").toReal();
+        if (text.width() > inner + 1)
+            found.append(QStringLiteral("%1: %2 px wide in a box of %3").arg(name).arg(text.width()).arg(inner));
         // The plate: the nearest enclosing item that is not a Row or Column, which only grow with what they hold.
         QQuickItem *plate = item->parentItem();
         while (plate && (plate->inherits("QQuickBasePositioner") || plate->width() <= 0 || plate->height() <= 0))
             plate = plate->parentItem();
         if (!plate)
             continue;
-        const QRectF drawn = item->mapRectToItem(plate, QRectF(x, y, paintedWidth, paintedHeight));
+        const QRectF drawn = item->mapRectToItem(plate, text);
         if (!QRectF(-1, -1, plate->width() + 2, plate->height() + 2).contains(drawn))
             found.append(QStringLiteral("%1: drawn at %2 on %3 %4x%5")
                              .arg(name, describe(drawn), plate->objectName())
                              .arg(plate->width())
                              .arg(plate->height()));
+    }
+    return found;
+}
+
+// Relative luminance and contrast ratio as the usual accessibility guidelines define them.
+inline qreal luminance(const QColor &c)
+{
+    const auto linear = [](qreal v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
+}
+inline qreal contrast(const QColor &a, const QColor &b)
+{
+    const qreal la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// Every visible text of the window that does not stand out from what is drawn behind it by at least
+// `least` to 1, as "NAME 'TEXT': ratio at where". What lies behind is the window drawn with every text
+// hidden, read inside the box the text draws in; a text passes when nine tenths of those pixels give the
+// ratio, so that a plate's rim or a picture's fine line under a corner of the box does not fail it.
+inline QStringList textsOfLowContrast(QQuickWindow *window, qreal least = 4.5)
+{
+    QList<QQuickItem *> items;
+    paintOrder(window->contentItem(), items);
+    QList<QQuickItem *> texts;
+    for (QQuickItem *item : items) {
+        if (shownText(item))
+            texts.append(item);
+    }
+    QList<qreal> opacities;
+    for (QQuickItem *text : texts) {
+        opacities.append(text->opacity());
+        text->setOpacity(0);
+    }
+    const QImage behind = window->grabWindow().convertToFormat(QImage::Format_RGB32);
+    for (qsizetype i = 0; i < texts.size(); ++i)
+        texts[i]->setOpacity(opacities[i]);
+
+    QStringList found;
+    const qreal scale = qreal(behind.width()) / window->width();
+    for (QQuickItem *text : texts) {
+        qreal opacity = 1;
+        for (const QQuickItem *up = text; up; up = up->parentItem())
+            opacity *= up->opacity();
+        const QColor colour = text->property("color").value<QColor>();
+        const qreal alpha = colour.alphaF() * opacity;
+        const QRectF drawn = text->mapRectToScene(drawnText(text));
+        const QRect box = QRectF(drawn.topLeft() * scale, drawn.size() * scale).toAlignedRect().intersected(behind.rect());
+        QList<qreal> ratios;
+        for (int y = box.top(); y <= box.bottom(); ++y) {
+            for (int x = box.left(); x <= box.right(); ++x) {
+                const QColor back = QColor::fromRgb(behind.pixel(x, y));
+                // A translucent text is seen mixed with what lies behind it.
+                const QColor seen = QColor::fromRgbF(alpha * colour.redF() + (1 - alpha) * back.redF(),
+                                                     alpha * colour.greenF() + (1 - alpha) * back.greenF(),
+                                                     alpha * colour.blueF() + (1 - alpha) * back.blueF());
+                ratios.append(contrast(seen, back));
+            }
+        }
+        if (ratios.isEmpty())
+            continue;
+        std::sort(ratios.begin(), ratios.end());
+        const qreal ratio = ratios.at(ratios.size() / 10);
+        if (ratio < least)
+            found.append(QStringLiteral("%1: %2:1 at %3").arg(textName(text)).arg(ratio, 0, 'f', 2).arg(describe(QRectF(box))));
     }
     return found;
 }

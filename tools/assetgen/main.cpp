@@ -21,6 +21,7 @@
 #include <QTextStream>
 
 #include <functional>
+#include <utility>
 
 using namespace assetgen;
 
@@ -214,20 +215,25 @@ void greenPictures()
         p.drawRoundedRect(label, 36, 36);
         p.restore();
     });
-    plates(QStringLiteral("green_game/USER.png"), 422, 76, green, QString());
-    picture(QStringLiteral("green_game/timer.png"), 202, 205, [](QPainter &p, QRectF r) {
-        plate(p, r, green, QString(), 0.5);
+    // The plates and buttons that the screen writes white figures on are deeper than the pack's green, so
+    // that every figure reads at 4.5:1 or better.
+    const Palette greenDeep{green.deep, green.base.darker(160), green.base, green.accent, green.text};
+    plates(QStringLiteral("green_game/USER.png"), 422, 76, greenDeep, QString());
+    picture(QStringLiteral("green_game/timer.png"), 202, 205, [&](QPainter &p, QRectF r) {
+        plate(p, r, greenDeep, QString(), 0.5);
         fittedText(p, QRectF(0, 12, r.width(), 34), QStringLiteral("TIME"), green.text, 26);
     });
     // The value plates (0.107 W by 0.1 H) and the bet options (0.07 W by 0.075 H) cover their boxes, drawn
     // at the boxes' proportions at 16:9.
     for (const auto &[file, label] : {std::pair{"balance", "BALANCE"}, std::pair{"totalbet", "TOTAL BET"}, std::pair{"winning", "WIN"}})
         picture(QStringLiteral("green_game/options/%1.png").arg(QLatin1String(file)), 304, 160,
-                coverSafe([label](QPainter &p, QRectF r) { plate(p, r, green, QLatin1String(label), 0.22, true); }));
+                coverSafe([&, label](QPainter &p, QRectF r) { plate(p, r, greenDeep, QLatin1String(label), 0.22, true); }));
     for (const auto &[file, label] : {std::pair{"betok", "BET OK"}, std::pair{"clear", "CLEAR"}, std::pair{"double", "DOUBLE"}})
         picture(QStringLiteral("green_game/options/%1.png").arg(QLatin1String(file)), 234, 141,
                 coverSafe([label](QPainter &p, QRectF r) { button(p, r, green, QLatin1String(label)); }));
-    buttons(QStringLiteral("green_game/butonn green.png"), 125, 135, green, QString());
+    // The digits on these buttons are black: a pale green.
+    buttons(QStringLiteral("green_game/butonn green.png"), 125, 135,
+            Palette{green.deep, green.light, QColor(0xb9, 0xf6, 0xca), green.accent, green.text}, QString());
     for (int value : {1, 5, 10, 50, 100, 500, 1000, 5000})
         chips(QStringLiteral("green_game/chips/chip%1.png").arg(value), value);
     picture(QStringLiteral("green_game/chips/trash.png"), 128, 128, [](QPainter &p, QRectF r) {
@@ -353,7 +359,10 @@ void roulettePictures()
 
 void soratPictures()
 {
-    picture(QStringLiteral("sorat_game/bg.png"), 1920, 1080, [](QPainter &p, QRectF r) { background(p, r, sorat, 3); });
+    // The background and the plates that the screen writes white texts on are deeper than the pack's
+    // orange, so that every text reads at 4.5:1 or better.
+    const Palette soratDeep{sorat.deep, sorat.base.darker(190), sorat.light, sorat.accent, sorat.text};
+    picture(QStringLiteral("sorat_game/bg.png"), 1920, 1080, [&](QPainter &p, QRectF r) { background(p, r, soratDeep, 3); });
     picture(QStringLiteral("sorat_game/massage.png"), 640, 65, [](QPainter &p, QRectF r) {
         plate(p, r, sorat, QString(), 0.45);
         fittedText(p, r, QStringLiteral("FOR AMUSEMENT ONLY NO CASH VALUE."), sorat.text, 30);
@@ -365,11 +374,23 @@ void soratPictures()
         for (int i = 0; i < 3; ++i)
             p.fillRect(QRectF(26, 30 + i * 16, 44, 8), Qt::white);
     });
-    plates(QStringLiteral("sorat_game/MIn-max.png"), 326, 120, sorat, QStringLiteral("MIN        MAX"));
-    // The screen writes its two figures over the lower right of this plate: the label keeps to the top.
-    picture(QStringLiteral("sorat_game/Play-win.png"), 346, 160, [](QPainter &p, QRectF r) {
-        plate(p, r, sorat, QString(), 0.22);
-        fittedText(p, QRectF(r.x(), r.y() + r.height() * 0.05, r.width(), r.height() * 0.22), QStringLiteral("PLAY / WIN"), sorat.text, 30);
+    // The screen writes the two figures of this plate 30 px above its bottom, spread over its width: the
+    // first a little left of the middle, the second at three quarters, on every monitor. Each label stands
+    // over its figure, in the top third, which the figures never reach.
+    picture(QStringLiteral("sorat_game/MIn-max.png"), 326, 190, [&](QPainter &p, QRectF r) {
+        plate(p, r, soratDeep, QString());
+        const double top = r.height() * 0.07, band = r.height() * 0.28;
+        for (const auto &[centre, label] : {std::pair{0.435, "MIN"}, std::pair{0.75, "MAX"}})
+            fittedText(p, QRectF(r.width() * (centre - 0.15), top, r.width() * 0.3, band), QLatin1String(label), sorat.text, band * 0.6);
+    });
+    // The screen writes its two figures one above the other at 58 % of this plate's width, their heights
+    // following the monitor's: each label stands to the left of its figure, clear of it at every shape.
+    picture(QStringLiteral("sorat_game/Play-win.png"), 346, 160, [&](QPainter &p, QRectF r) {
+        plate(p, r, soratDeep, QString(), 0.22);
+        const double band = r.height() * 0.3;
+        for (const auto &[middle, label] : {std::pair{0.3, "PLAY"}, std::pair{0.7, "WIN"}})
+            fittedText(p, QRectF(r.width() * 0.1, r.height() * middle - band / 2, r.width() * 0.4, band), QLatin1String(label), sorat.text,
+                       band * 0.7);
     });
     plates(QStringLiteral("sorat_game/chip_box.png"), 883, 140, sorat, QString());
     picture(QStringLiteral("sorat_game/lastdatabox.png"), 902, 248, [](QPainter &p, QRectF r) {

@@ -20,11 +20,11 @@ Rectangle {
         gradient: Gradient {
             GradientStop {
                 position: 0.0
-                color: "#e53935"
+                color: "#c62828"
             }
             GradientStop {
                 position: 0.5
-                color: "#e53935"
+                color: "#c62828"
             }
             GradientStop {
                 position: 1.0

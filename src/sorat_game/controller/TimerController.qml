@@ -35,12 +35,23 @@ Item {
                 font.family: "DigitalDismay"
                 font.pixelSize: 45
             }
-            Text {
-                objectName: "secondLeft"
+            // The label's green reads only on something pale, the white seconds only on the dark panel: the
+            // label has a pale plate of its own.
+            Rectangle {
+                objectName: "secondLeftPlate"
                 anchors.horizontalCenter: parent.horizontalCenter
-                text: "Second Left"
-                color: "green"
-                font.pixelSize: 15
+                width: secondLeft.implicitWidth + 12
+                height: secondLeft.implicitHeight + 2
+                radius: height / 2
+                color: "white"
+                Text {
+                    id: secondLeft
+                    objectName: "secondLeft"
+                    anchors.centerIn: parent
+                    text: "Second Left"
+                    color: "green"
+                    font.pixelSize: 15
+                }
             }
         }
     }
