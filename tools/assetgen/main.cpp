@@ -142,7 +142,9 @@ void sessionPictures()
     const QSizeF s(1920, 1080);
     picture(QStringLiteral("login/splash.png"), 1920, 1080, [&](QPainter &p, QRectF r) {
         background(p, r, brand, 0);
-        title(p, QRectF(0, 0.86 * 1080, 1920, 90), QStringLiteral("FOR AMUSEMENT ONLY NO CASH VALUE."), brand);
+        // The screen covers the window with this picture, which a 5:4 monitor cuts by 15 % at each side:
+        // the notice keeps to the middle 70 %.
+        title(p, QRectF(0.15 * 1920, 0.86 * 1080, 0.7 * 1920, 90), QStringLiteral("FOR AMUSEMENT ONLY NO CASH VALUE."), brand);
     });
     picture(QStringLiteral("auth/login.png"), 1920, 1080, [&](QPainter &p, QRectF r) {
         background(p, r, brand, 1);
