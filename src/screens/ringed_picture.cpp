@@ -96,7 +96,7 @@ void RingedPicture::paint(QPainter *painter)
             const qreal d = radius - 1 + (outer - radius + 1) * i / steps;
             const qreal strength = sigma > 0 ? 0.5 * std::erfc((d - edge) / (sigma * std::sqrt(2.0))) : (d <= edge ? 1 : 0);
             QColor colour = m_color;
-            colour.setAlphaF(colour.alphaF() * strength);
+            colour.setAlphaF(colour.alphaF() * float(strength));
             glow.setColorAt(d / outer, colour);
         }
         glow.setColorAt(0, m_color);

@@ -224,7 +224,7 @@ inline QStringList textsOfLowContrast(QQuickWindow *window, qreal least = 4.5)
         for (const QQuickItem *up = text; up; up = up->parentItem())
             opacity *= up->opacity();
         const QColor colour = text->property("color").value<QColor>();
-        const qreal alpha = colour.alphaF() * opacity;
+        const float alpha = colour.alphaF() * float(opacity);
         const QRectF drawn = text->mapRectToScene(drawnText(text));
         const QRect box = QRectF(drawn.topLeft() * scale, drawn.size() * scale).toAlignedRect().intersected(behind.rect());
         QList<qreal> ratios;
