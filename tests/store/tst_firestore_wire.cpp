@@ -15,6 +15,7 @@
 #include <QJsonObject>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <mutex>
@@ -37,6 +38,7 @@ struct Seen {
     fs::CommitRequest commit;
     fs::BatchGetDocumentsRequest get;
     fs::RunQueryRequest query;
+    fs::ListenRequest listen;
 };
 
 class FakeFirestore final : public fs::Firestore::Service {
@@ -99,6 +101,35 @@ public:
         return answer;
     }
 
+    // Answers a stream's target at once, then tells of a changed document each time `pushes` grows, and
+    // ends the stream as unavailable when `drop` is set.
+    grpc::Status Listen(grpc::ServerContext *context, grpc::ServerReaderWriter<fs::ListenResponse, fs::ListenRequest> *stream) override
+    {
+        Seen seen = record(context);
+        if (!stream->Read(&seen.listen))
+            return grpc::Status::OK;
+        remember(std::move(seen));
+        ++listens;
+        fs::ListenResponse current;
+        current.mutable_target_change()->set_target_change_type(fs::TargetChange::CURRENT);
+        current.mutable_target_change()->add_target_ids(1);
+        stream->Write(current);
+        int told = pushes;
+        while (!context->IsCancelled()) {
+            if (drop.exchange(false))
+                return grpc::Status(grpc::StatusCode::UNAVAILABLE, "connection dropped");
+            if (pushes > told) {
+                ++told;
+                fs::ListenResponse change;
+                change.mutable_document_change()->mutable_document()->set_name(database + "/documents/allPlayer/ann");
+                change.mutable_document_change()->add_target_ids(1);
+                stream->Write(change);
+            }
+            std::this_thread::sleep_for(5ms);
+        }
+        return grpc::Status(grpc::StatusCode::CANCELLED, "client went away");
+    }
+
     Seen last()
     {
         std::lock_guard lock(mutex);
@@ -121,6 +152,9 @@ public:
     // What the service does with a commit before answering it; a status other than OK refuses it.
     std::function<grpc::Status(const fs::CommitRequest &)> onCommit;
     std::atomic<int> stallMs{0};
+    std::atomic<int> listens{0};
+    std::atomic<int> pushes{0};
+    std::atomic<bool> drop{false};
 
 private:
     Seen record(grpc::ServerContext *context)
@@ -241,6 +275,38 @@ private slots:
         m_service.onCommit = nullptr;
     }
     void cleanupTestCase() { m_server->Shutdown(std::chrono::system_clock::now() + 1s); }
+
+    // A feed of the players: one Listen stream on the collection, without a deadline; each changed
+    // document is told; a stream the service ends is opened again, and its return counts as a change.
+    void watchListensAndComesBackAfterALostStream()
+    {
+        DocumentStore s = store();
+        const int before = m_service.count();
+        auto feed = s.watch(CollectionRef::root(QStringLiteral("allPlayer")));
+        QSignalSpy changed(feed.get(), &ChangeFeed::changed);
+        QSignalSpy interrupted(feed.get(), &ChangeFeed::interrupted);
+        QTRY_COMPARE(changed.count(), 1);
+        const Seen seen = m_service.since(before).front();
+        QCOMPARE(seen.listen.database(), database);
+        QCOMPARE(seen.listen.add_target().query().parent(), database + "/documents");
+        QCOMPARE(seen.listen.add_target().query().structured_query().from(0).collection_id(), "allPlayer");
+        QVERIFY(seen.deadlineIn > std::chrono::hours(24));
+        QCOMPARE(seen.metadata.count("google-cloud-resource-prefix"), size_t(1));
+
+        ++m_service.pushes;
+        QTRY_COMPARE(changed.count(), 2);
+        m_service.drop = true;
+        QTRY_COMPARE(interrupted.count(), 1);
+        QVERIFY2(interrupted.front().front().toString().contains(QStringLiteral("unavailable")),
+                 qPrintable(interrupted.front().front().toString()));
+        QTRY_COMPARE(changed.count(), 3);
+        QCOMPARE(m_service.listens.load(), 2);
+        ++m_service.pushes;
+        QTRY_COMPARE(changed.count(), 4);
+        feed.reset();
+        QTest::qWait(50);
+        QCOMPARE(interrupted.count(), 1);
+    }
 
     void updateSendsMaskWithoutPrecondition()
     {

@@ -43,6 +43,11 @@ public:
         ++calls;
         return m_inner->list(std::move(collection), std::move(orderBy), limit);
     }
+    std::unique_ptr<ChangeFeed> watch(CollectionRef collection) override
+    {
+        ++calls;
+        return m_inner->watch(std::move(collection));
+    }
     int calls = 0;
 
 private:

@@ -73,6 +73,7 @@ public:
         co_await readFault(StoreCall::List, collection.doc(QStringLiteral("_")));
         co_return co_await m_inner->list(std::move(collection), std::move(orderBy), limit);
     }
+    std::unique_ptr<store::ChangeFeed> watch(store::CollectionRef collection) override { return m_inner->watch(std::move(collection)); }
 
     // Simple switches: every matching call fails at once as unavailable.
     std::function<bool(const store::DocumentRef &)> failFetch;

@@ -4,7 +4,9 @@
 #include "value.h"
 
 #include <QCoroTask>
+#include <QObject>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -39,6 +41,22 @@ struct Write {
     std::optional<Revision> unchangedSince = std::nullopt;
 };
 
+// Tells, on the Qt thread, that documents of one collection changed. Made by StoreBackend::watch; it
+// watches from its making until it is destroyed, and must not outlive its backend.
+class ChangeFeed : public QObject {
+    Q_OBJECT
+
+public:
+    using QObject::QObject;
+
+signals:
+    // A document of the collection was written or deleted, or may have been: after a lost connection the
+    // feed cannot know what it missed, so its return counts as a change.
+    void changed();
+    // The feed lost its source and is trying again; `reason` says why.
+    void interrupted(const QString &reason);
+};
+
 // What a backend does; DocumentStore checks paths and shapes the operations on top of it.
 class StoreBackend {
 public:
@@ -51,6 +69,8 @@ public:
     // At most `limit` documents of the collection, newest first: by `orderBy` descending (documents
     // without that field are left out, as the cloud store does), or by id when it is empty.
     virtual QCoro::Task<std::vector<std::pair<DocumentRef, Fields>>> list(CollectionRef collection, QString orderBy, int limit) = 0;
+    // A feed of the collection's changes (its documents, not their sub-collections).
+    virtual std::unique_ptr<ChangeFeed> watch(CollectionRef collection) = 0;
 };
 
 // The cloud store's listing order, for a backend that orders by itself: documents without `orderBy` left

@@ -144,6 +144,12 @@ QCoro::Task<std::vector<DocumentSnapshot>> DocumentStore::list(CollectionRef col
     co_return snapshots;
 }
 
+std::unique_ptr<ChangeFeed> DocumentStore::watch(CollectionRef collection)
+{
+    collection.check();
+    return m_backend->watch(std::move(collection));
+}
+
 void orderNewestFirst(std::vector<std::pair<DocumentRef, Fields>> &documents, const QString &orderBy, int limit)
 {
     if (!orderBy.isEmpty()) {

@@ -67,6 +67,9 @@ public:
     QCoro::Task<std::vector<Revision>> commit(WriteBatch batch);
     // At most `limit` documents, newest first by the field `orderBy` (which they must have), or by id.
     QCoro::Task<std::vector<DocumentSnapshot>> list(CollectionRef collection, QString orderBy, int limit);
+    // Tells when documents of the collection change, from now until the feed is destroyed; the feed must
+    // not outlive the store.
+    std::unique_ptr<ChangeFeed> watch(CollectionRef collection);
 
     StoreBackend &backend() { return *m_backend; }
 

@@ -10,6 +10,8 @@
 
 #include <QCoreApplication>
 #include <QLoggingCategory>
+#include <QPointer>
+#include <QTimer>
 #include <QUrl>
 
 #include <condition_variable>
@@ -410,6 +412,173 @@ QCoro::Task<std::vector<std::pair<DocumentRef, Fields>>> FirestoreBackend::list(
     // without the field, so the order is made sure of here.
     orderNewestFirst(found, orderBy, limit);
     co_return found;
+}
+
+} // namespace lakvora::store
+
+namespace lakvora::store {
+
+// What links a feed on the Qt thread with its stream on the poller thread: either may end first.
+struct ListenLink {
+    std::mutex mutex;
+    ChangeFeed *feed = nullptr;            // null once the feed is gone
+    grpc::ClientContext *stream = nullptr; // the stream in flight, for the feed to cancel
+
+    // Runs `what` on the feed's thread, unless the feed is gone by then.
+    template<typename F>
+    void post(F what)
+    {
+        std::lock_guard lock(mutex);
+        if (feed)
+            QMetaObject::invokeMethod(feed, std::move(what), Qt::QueuedConnection);
+    }
+};
+
+// One Listen stream: started and stepped like every call of the queue, it reports to its feed and deletes
+// itself when gRPC is done with it.
+class FirestoreBackend::Listener final : public Flight {
+public:
+    Listener(FirestoreBackend &backend, fs::ListenRequest request, std::shared_ptr<ListenLink> link, std::function<void()> changed,
+             std::function<void(grpc::StatusCode, std::string)> ended)
+        : Flight(backend), m_request(std::move(request)), m_link(std::move(link)), m_changed(std::move(changed)), m_ended(std::move(ended))
+    {
+        // A stream stays open for as long as it is watched.
+        m_context.set_deadline(std::chrono::system_clock::time_point::max());
+    }
+
+    // Issues the stream, or answers false when the backend is shutting down.
+    bool open()
+    {
+        if (!m_calls->begin(&m_context))
+            return false;
+        {
+            std::lock_guard lock(m_link->mutex);
+            m_link->stream = &m_context;
+        }
+        m_call = m_stub.PrepareAsyncListen(&m_context, &m_queue);
+        m_call->StartCall(this);
+        return true;
+    }
+
+    void step(bool ok) override
+    {
+        switch (m_stage) {
+        case Stage::Starting:
+            if (!ok)
+                break;
+            m_stage = Stage::Asking;
+            m_call->Write(m_request, this);
+            return;
+        case Stage::Asking:
+        case Stage::Reading:
+            if (!ok)
+                break;
+            if (m_stage == Stage::Reading) {
+                // The first answer of a stream, and every document written, deleted or gone from the
+                // collection since, is a change.
+                const bool first = !m_answered;
+                m_answered = true;
+                if (first || m_response.has_document_change() || m_response.has_document_delete() || m_response.has_document_remove())
+                    m_link->post(m_changed);
+            }
+            m_stage = Stage::Reading;
+            m_call->Read(&m_response, this);
+            return;
+        case Stage::Finishing: {
+            {
+                std::lock_guard lock(m_link->mutex);
+                m_link->stream = nullptr;
+            }
+            m_calls->end(&m_context);
+            auto ended = m_ended;
+            const grpc::StatusCode code = m_status.error_code();
+            std::string message = m_status.error_message();
+            m_link->post([ended, code, message] { ended(code, message); });
+            delete this;
+            return;
+        }
+        }
+        // The stream ended, or never started: the status says which.
+        m_stage = Stage::Finishing;
+        m_call->Finish(&m_status, this);
+    }
+
+private:
+    void start() override {}
+
+    enum class Stage { Starting, Asking, Reading, Finishing };
+    fs::ListenRequest m_request;
+    std::shared_ptr<ListenLink> m_link;
+    std::function<void()> m_changed;
+    std::function<void(grpc::StatusCode, std::string)> m_ended;
+    std::unique_ptr<grpc::ClientAsyncReaderWriter<fs::ListenRequest, fs::ListenResponse>> m_call;
+    fs::ListenResponse m_response;
+    grpc::Status m_status;
+    Stage m_stage = Stage::Starting;
+    bool m_answered = false;
+};
+
+class FirestoreBackend::ListenFeed final : public ChangeFeed {
+public:
+    ListenFeed(FirestoreBackend &backend, fs::ListenRequest request) : m_backend(backend), m_request(std::move(request))
+    {
+        m_link->feed = this;
+        m_retry.setSingleShot(true);
+        QObject::connect(&m_retry, &QTimer::timeout, this, [this] { open(); });
+        open();
+    }
+    ~ListenFeed() override
+    {
+        // The stream ends on its own thread after this; what it still posts finds no feed.
+        std::lock_guard lock(m_link->mutex);
+        m_link->feed = nullptr;
+        if (m_link->stream)
+            m_link->stream->TryCancel();
+    }
+
+private:
+    void open()
+    {
+        auto *listener = new Listener(
+            m_backend, m_request, m_link,
+            [this] {
+                m_backoff = std::chrono::seconds(1);
+                emit changed();
+            },
+            [this](grpc::StatusCode code, const std::string &message) { lost(code, message); });
+        if (!listener->open())
+            delete listener; // the backend is closing: nothing more to watch
+    }
+    void lost(grpc::StatusCode code, const std::string &message)
+    {
+        if (code == grpc::StatusCode::CANCELLED)
+            return;
+        const StoreError error = toStoreError(code, message.empty() ? std::string("the stream ended") : message);
+        qCInfo(lcFirestore).noquote()
+            << QStringLiteral("The change stream was lost (%1); trying again in %2 s").arg(error.message()).arg(m_backoff.count());
+        emit interrupted(error.message());
+        m_retry.start(m_backoff);
+        m_backoff = std::min(m_backoff * 2, std::chrono::seconds(16));
+    }
+
+    FirestoreBackend &m_backend;
+    fs::ListenRequest m_request;
+    std::shared_ptr<ListenLink> m_link = std::make_shared<ListenLink>();
+    QTimer m_retry;
+    std::chrono::seconds m_backoff{1};
+};
+
+std::unique_ptr<ChangeFeed> FirestoreBackend::watch(CollectionRef collection)
+{
+    fs::ListenRequest request;
+    request.set_database(m_database);
+    fs::Target *target = request.mutable_add_target();
+    target->set_target_id(1);
+    fs::Target::QueryTarget *query = target->mutable_query();
+    const QStringList owner = collection.segments().mid(0, collection.segments().size() - 1);
+    query->set_parent(owner.isEmpty() ? m_database + "/documents" : documentName(DocumentRef(owner)));
+    query->mutable_structured_query()->add_from()->set_collection_id(collection.id().toStdString());
+    return std::make_unique<ListenFeed>(*this, std::move(request));
 }
 
 } // namespace lakvora::store

@@ -26,12 +26,17 @@ public:
     QCoro::Task<std::optional<StoredDocument>> fetch(DocumentRef doc) override;
     QCoro::Task<std::vector<Revision>> commit(std::vector<Write> writes) override;
     QCoro::Task<std::vector<std::pair<DocumentRef, Fields>>> list(CollectionRef collection, QString orderBy, int limit) override;
+    // The service's Listen stream on the collection, opened again after a lost connection (1 s, then
+    // longer up to 16 s between tries); nothing is polled.
+    std::unique_ptr<ChangeFeed> watch(CollectionRef collection) override;
 
     const std::string &databaseName() const { return m_database; }
 
     struct Calls;
     struct Outcome;
     class Flight;
+    class Listener;
+    class ListenFeed;
 
 private:
     void prepare(grpc::ClientContext &context) const;

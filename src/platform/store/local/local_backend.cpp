@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
+#include <QTimer>
 
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -415,13 +416,37 @@ void LocalBackend::prepareKept()
     m_dataVersion = prepare("PRAGMA data_version");
 }
 
+qint64 LocalBackend::dataVersion()
+{
+    Statement version(m_db, m_dataVersion);
+    version.step();
+    return version.integer(0);
+}
+
+std::unique_ptr<ChangeFeed> LocalBackend::watch(CollectionRef)
+{
+    auto feed = std::make_unique<ChangeFeed>();
+    auto *poll = new QTimer(feed.get());
+    QObject::connect(poll, &QTimer::timeout, feed.get(), [this, feed = feed.get(), seen = dataVersion()]() mutable {
+        try {
+            const qint64 now = dataVersion();
+            if (now != seen) {
+                seen = now;
+                emit feed->changed();
+            }
+        } catch (const StoreError &error) {
+            emit feed->interrupted(error.message());
+        }
+    });
+    poll->start(std::chrono::seconds(1));
+    return feed;
+}
+
 void LocalBackend::dropStaleCache()
 {
     // Another connection (the operator tool, a second window) committed since we last looked: what we
     // remember may be out of date.
-    Statement version(m_db, m_dataVersion);
-    version.step();
-    const qint64 current = version.integer(0);
+    const qint64 current = dataVersion();
     if (current != m_cachedVersion) {
         m_cache.clear();
         m_cachedVersion = current;

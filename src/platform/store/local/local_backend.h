@@ -27,8 +27,13 @@ public:
     QCoro::Task<std::optional<StoredDocument>> fetch(DocumentRef doc) override;
     QCoro::Task<std::vector<Revision>> commit(std::vector<Write> writes) override;
     QCoro::Task<std::vector<std::pair<DocumentRef, Fields>>> list(CollectionRef collection, QString orderBy, int limit) override;
+    // Looks once a second whether another connection has committed (the file's data version), and reads
+    // nothing while none has. Any commit counts, whatever it wrote.
+    std::unique_ptr<ChangeFeed> watch(CollectionRef collection) override;
 
     const QString &path() const { return m_path; }
+    // Grows whenever another connection commits to the file.
+    qint64 dataVersion();
     // How often a commit looks whether the write-ahead log is still the file it writes to (tests shorten it).
     void setLogCheckInterval(std::chrono::milliseconds every) { m_logCheckEvery = every; }
 
