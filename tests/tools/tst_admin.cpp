@@ -886,7 +886,7 @@ private slots:
         QTest::newRow("delete, misspelt") << QStringLiteral("player delet demo") << QStringLiteral("did you mean 'player delete'?");
         QTest::newRow("no such command") << QStringLiteral("player merge demo")
                                          << QStringLiteral("the commands are player create, player set, player delete, player show, player "
-                                                           "check, player list, stats, health, store");
+                                                           "check, player list, stats, watch, health, store");
     }
     void aTypoNamesTheNearestCommand()
     {

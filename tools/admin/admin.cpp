@@ -6,10 +6,12 @@
 #include "platform/store/paths.h"
 #include "platform/system/tasks.h"
 #include "platform/store/store_instance.h"
+#include "platform/system/console.h"
 #include "platform/time/formats.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QCoroSignal>
 #include <QEventLoop>
 #include <QJsonArray>
 #include <QRegularExpression>
@@ -17,6 +19,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRandomGenerator>
+#include <QTimer>
 
 #include <algorithm>
 #include <numeric>
@@ -187,6 +190,8 @@ struct Command {
     bool opensStore = true;
     // Whether it answers as a monitoring plugin, where every failure is 3, UNKNOWN, on standard output.
     bool plugin = false;
+    // Whether it runs until it is stopped.
+    bool endless = false;
 };
 
 const QList<Command> &commands();
@@ -648,12 +653,16 @@ struct PlayerState {
     QString games = QStringLiteral("?");
     bool held = false;
     QString lastResult = QStringLiteral("-");
+    QString lastGame = QStringLiteral("-");
     std::optional<QDateTime> published;
+    // Plays counted today (the day document of the tool's day), when asked for.
+    std::optional<qint64> today;
     QList<Problem> problems;
+    bool operator==(const PlayerState &) const = default;
 };
 
-// Every player, by name, with her latest result record.
-QCoro::Task<std::vector<PlayerState>> fleet(Context c)
+// Every player, by name, with her latest result record, and today's count when `withDay`.
+QCoro::Task<std::vector<PlayerState>> fleet(Context c, bool withDay = false)
 {
     std::vector<store::DocumentSnapshot> players;
     try {
@@ -686,6 +695,12 @@ QCoro::Task<std::vector<PlayerState>> fleet(Context c)
         if (!latest.empty()) {
             state.lastResult = latest.front().field(player::record::result).value_or(store::Value()).debugText();
             state.published = latest.front().field(player::record::createdDate).value_or(store::Value()).toTimestamp();
+            state.lastGame = gamesOfRecords(doc.fields(), latest).value(0, QStringLiteral("?"));
+        }
+        if (withDay) {
+            const QString day = time::dayId(QDateTime::currentDateTimeUtc());
+            const std::optional<store::DocumentSnapshot> counted = co_await c.store->find(player::dayDocument(state.name, day));
+            state.today = counted ? counted->field(player::day::count).value_or(store::Value()).toInteger().value_or(0) : 0;
         }
         states.push_back(std::move(state));
     }
@@ -733,41 +748,65 @@ std::optional<qint64> parseDuration(const QString &text)
     return seconds > 0 ? std::optional(seconds) : std::nullopt;
 }
 
-// For monitoring systems: one line, the state in the plugins' convention, and figures after "|". A kiosk
-// whose session is held and that has published nothing for longer than two rounds is silent (critical);
-// a player switched off while her session is held, or whose document a game cannot use, needs a look.
+// What a player's state asks of the operator. A kiosk whose session is held and that has published
+// nothing for longer than `silentAfter` is silent; a player switched off while her session is held, or
+// whose document a game cannot use, needs a look.
+struct Verdict {
+    enum Kind { Fine, Attention, Silent } kind = Fine;
+    QString mark; // "silent", "off", "document"
+    QString why;
+    bool publishing = false;
+};
+
+Verdict verdictOf(const PlayerState &p, const QDateTime &now, qint64 silentAfter)
+{
+    Verdict v;
+    const bool known = p.published.has_value();
+    const qint64 age = known ? p.published->secsTo(now) : 0;
+    v.publishing = p.held && known && age <= silentAfter;
+    if (p.held && p.status != u"off" && (!known || age > silentAfter)) {
+        v.kind = Verdict::Silent;
+        v.mark = QStringLiteral("silent");
+        v.why = known ? QStringLiteral("nothing published for %1").arg(ageText(age)) : QStringLiteral("nothing ever published");
+    } else if (!p.problems.isEmpty()) {
+        v.kind = Verdict::Attention;
+        v.mark = QStringLiteral("document");
+        v.why = QStringLiteral("document a game cannot use: %1").arg(p.problems.front().field);
+    } else if (p.held && p.status == u"off") {
+        v.kind = Verdict::Attention;
+        v.mark = QStringLiteral("off");
+        v.why = QStringLiteral("switched off while her session is held");
+    }
+    return v;
+}
+
+qint64 silentAfterOption(const Context &c)
+{
+    if (!c.isSet("silent-after"))
+        return 136; // two rounds of 68 s
+    const std::optional<qint64> parsed = parseDuration(c.value("silent-after"));
+    if (!parsed)
+        usage(QStringLiteral("--silent-after must be a duration such as 136s, 5min or 1h, not '%1'").arg(c.value("silent-after")));
+    return *parsed;
+}
+
+// For monitoring systems: one line, the state in the plugins' convention, and figures after "|".
 QCoro::Task<int> health(Context c)
 {
-    qint64 silentAfter = 136; // two rounds of 68 s
-    if (c.isSet("silent-after")) {
-        const std::optional<qint64> parsed = parseDuration(c.value("silent-after"));
-        if (!parsed)
-            usage(QStringLiteral("--silent-after must be a duration such as 136s, 5min or 1h, not '%1'").arg(c.value("silent-after")));
-        silentAfter = *parsed;
-    }
+    const qint64 silentAfter = silentAfterOption(c);
     const std::vector<PlayerState> players = co_await fleet(c);
     const QDateTime now = QDateTime::currentDateTimeUtc();
     QStringList silent, attention;
     QJsonArray silentJson, attentionJson;
     int publishing = 0;
     for (const PlayerState &p : players) {
-        const std::optional<qint64> age = p.published ? std::optional(p.published->secsTo(now)) : std::nullopt;
-        if (p.held && age && *age <= silentAfter)
-            ++publishing;
-        QString why;
-        if (!p.problems.isEmpty())
-            why = QStringLiteral("document a game cannot use: %1").arg(p.problems.front().field);
-        else if (p.held && p.status == u"off")
-            why = QStringLiteral("switched off while her session is held");
-        if (p.held && p.status != u"off" && (!age || *age > silentAfter)) {
-            const QString quiet =
-                age ? QStringLiteral("nothing published for %1").arg(ageText(*age)) : QStringLiteral("nothing ever published");
-            silent.append(QStringLiteral("%1 (%2)").arg(p.name, quiet));
-            silentJson.append(QJsonObject{{QStringLiteral("name"), p.name}, {QStringLiteral("why"), quiet}});
-        } else if (!why.isEmpty()) {
-            attention.append(QStringLiteral("%1 (%2)").arg(p.name, why));
-            attentionJson.append(QJsonObject{{QStringLiteral("name"), p.name}, {QStringLiteral("why"), why}});
-        }
+        const Verdict v = verdictOf(p, now, silentAfter);
+        publishing += v.publishing ? 1 : 0;
+        if (v.kind == Verdict::Fine)
+            continue;
+        (v.kind == Verdict::Silent ? silent : attention).append(QStringLiteral("%1 (%2)").arg(p.name, v.why));
+        (v.kind == Verdict::Silent ? silentJson : attentionJson)
+            .append(QJsonObject{{QStringLiteral("name"), p.name}, {QStringLiteral("why"), v.why}});
     }
     const int state = !silent.isEmpty() ? HealthCritical : !attention.isEmpty() ? HealthWarning : HealthOk;
     const QStringList names{QStringLiteral("OK"), QStringLiteral("WARNING"), QStringLiteral("CRITICAL")};
@@ -791,6 +830,251 @@ QCoro::Task<int> health(Context c)
     else
         c.io.out << names[state] << " - " << parts.join(QStringLiteral("; ")) << " | " << figures << '\n';
     co_return state;
+}
+
+// --- watch: the fleet live --------------------------------------------------------------------------
+
+// Those that need attention first (silent, then the others), then by name.
+std::vector<std::pair<PlayerState, Verdict>> judged(const std::vector<PlayerState> &players, const QDateTime &now, qint64 silentAfter)
+{
+    std::vector<std::pair<PlayerState, Verdict>> out;
+    out.reserve(players.size());
+    for (const PlayerState &p : players)
+        out.emplace_back(p, verdictOf(p, now, silentAfter));
+    std::stable_sort(out.begin(), out.end(), [](const auto &a, const auto &b) { return a.second.kind > b.second.kind; });
+    return out;
+}
+
+QString ageOf(const PlayerState &p, const QDateTime &now)
+{
+    return p.published ? ageText(p.published->secsTo(now)) : QStringLiteral("-");
+}
+
+// One player as a script reads her: the fields of the view, without the age, which a reader computes.
+QJsonObject fleetJson(const PlayerState &p, const Verdict &v)
+{
+    return {{QStringLiteral("name"), p.name},
+            {QStringLiteral("status"), p.status},
+            {QStringLiteral("games"), p.games},
+            {QStringLiteral("sessionHeld"), p.held},
+            {QStringLiteral("lastGame"), p.lastGame},
+            {QStringLiteral("lastResult"), p.lastResult},
+            {QStringLiteral("published"), p.published ? QJsonValue(p.published->toString(Qt::ISODateWithMs)) : QJsonValue()},
+            {QStringLiteral("today"), p.today ? QJsonValue(*p.today) : QJsonValue()},
+            {QStringLiteral("mark"), v.mark.isEmpty() ? QJsonValue() : QJsonValue(v.mark)},
+            {QStringLiteral("why"), v.why.isEmpty() ? QJsonValue() : QJsonValue(v.why)}};
+}
+
+const QStringList fleetHeader{QStringLiteral("NAME"),    QStringLiteral("ON"),        QStringLiteral("GAMES"),
+                              QStringLiteral("SESSION"), QStringLiteral("LAST GAME"), QStringLiteral("RESULT"),
+                              QStringLiteral("AGO"),     QStringLiteral("TODAY"),     QStringLiteral("MARK")};
+
+QStringList fleetCells(const PlayerState &p, const Verdict &v, const QDateTime &now)
+{
+    return {p.name,
+            p.status,
+            p.games.isEmpty() ? QStringLiteral("none") : p.games,
+            p.held ? QStringLiteral("held") : QStringLiteral("free"),
+            p.lastGame,
+            p.lastResult,
+            ageOf(p, now),
+            p.today ? QString::number(*p.today) : QStringLiteral("-"),
+            v.mark.isEmpty() ? QString() : QStringLiteral("!") + v.mark};
+}
+
+// A text cut to `width` with a mark where it was cut, padded to it.
+QString fitted(const QString &text, qsizetype width)
+{
+    if (width <= 0)
+        return {};
+    return (text.size() > width ? text.left(width - 1) + QStringLiteral("…") : text).leftJustified(width);
+}
+
+// The table in `width` columns: every column but the name and the games at a fixed width; those two share
+// the rest, the name up to 24.
+QStringList fleetTable(const std::vector<std::pair<PlayerState, Verdict>> &rows, const QDateTime &now, int width)
+{
+    QList<qsizetype> widths{0, 3, 0, 7, 13, 6, 6, 5, 9};
+    const qsizetype fixed = std::accumulate(widths.begin(), widths.end(), qsizetype(0)) + widths.size() - 1;
+    const qsizetype free = std::max<qsizetype>(width - fixed, 10);
+    widths[0] = std::clamp<qsizetype>(free / 2, 4, 24);
+    widths[2] = free - widths[0];
+    const auto line = [&](const QStringList &cells) {
+        QStringList parts;
+        for (qsizetype i = 0; i < cells.size(); ++i)
+            parts.append(fitted(cells[i], widths[i]));
+        return parts.join(u' ').left(width);
+    };
+    QStringList out{line(fleetHeader)};
+    for (const auto &[p, v] : rows)
+        out.append(line(fleetCells(p, v, now)));
+    return out;
+}
+
+QString fleetSummary(const std::vector<std::pair<PlayerState, Verdict>> &rows)
+{
+    qsizetype publishing = 0, silent = 0, attention = 0;
+    for (const auto &[p, v] : rows) {
+        publishing += v.publishing ? 1 : 0;
+        silent += v.kind == Verdict::Silent ? 1 : 0;
+        attention += v.kind == Verdict::Attention ? 1 : 0;
+    }
+    return QStringLiteral("%1 %2, %3 publishing, %4 silent, %5 to look at")
+        .arg(rows.size())
+        .arg(rows.size() == 1 ? QStringLiteral("player") : QStringLiteral("players"))
+        .arg(publishing)
+        .arg(silent)
+        .arg(attention);
+}
+
+// Every player's state as it changes, without polling the cloud service: the store tells of each change
+// to a player document (a kiosk writes hers every round), and the ages and marks move on every second.
+// At a terminal a live table (q quits, / filters by name); with --json one line per changed player; else
+// one snapshot.
+QCoro::Task<int> watch(Context c)
+{
+    const qint64 silentAfter = silentAfterOption(c);
+    std::unique_ptr<Screen> screen = !c.json && c.io.openScreen ? c.io.openScreen() : nullptr;
+    if (!c.json && !screen) {
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        const auto rows = judged(co_await fleet(c, true), now, silentAfter);
+        QList<QStringList> cells{fleetHeader};
+        for (const auto &[p, v] : rows)
+            cells.append(fleetCells(p, v, now));
+        c.io.out << fleetSummary(rows) << '\n' << table(cells, QString());
+        co_return Ok;
+    }
+
+    // Everything that moves the view wakes it; what woke it is in the flags.
+    QTimer wake;
+    wake.setSingleShot(true);
+    bool changed = true, stop = false;
+    QString notice, filter, keys;
+    bool typing = false;
+    const std::unique_ptr<store::ChangeFeed> feed = c.store->watch(playerCollection());
+    QObject::connect(feed.get(), &store::ChangeFeed::changed, &wake, [&] {
+        changed = true;
+        notice.clear();
+        wake.start(0);
+    });
+    QObject::connect(feed.get(), &store::ChangeFeed::interrupted, &wake, [&](const QString &why) {
+        notice = QStringLiteral("changes not heard (%1); trying again").arg(why);
+        wake.start(0);
+    });
+    QTimer second;
+    QObject::connect(&second, &QTimer::timeout, &wake, [&] { wake.start(0); });
+    second.start(std::chrono::seconds(1));
+    sys::onTermination([&] {
+        stop = true;
+        wake.start(0);
+    });
+    if (screen) {
+        screen->onKey = [&](QChar key) {
+            keys.append(key);
+            wake.start(0);
+        };
+    }
+
+    // A store that cannot be read at the start ends the tool with its error; later, the view says so
+    // and goes on with what it last read.
+    std::vector<PlayerState> players = co_await fleet(c, true);
+    changed = false;
+    std::map<QString, QJsonObject> told; // the line last written for each player
+    QString toldNotice;
+    while (!stop) {
+        if (changed) {
+            changed = false;
+            try {
+                players = co_await fleet(c, true);
+            } catch (const store::StoreError &error) {
+                notice = error.message();
+            } catch (const Failure &failure) {
+                notice = failure.message();
+            }
+        }
+        if (!screen && notice != toldNotice) {
+            // Scripts read the lines; a person reads the errors.
+            if (!notice.isEmpty())
+                c.io.err << "lakvora-admin: " << notice << Qt::endl;
+            toldNotice = notice;
+        }
+        for (const QChar key : std::exchange(keys, QString())) {
+            if (typing) {
+                if (key == u'\r' || key == u'\n')
+                    typing = false;
+                else if (key == QChar(0x1b)) {
+                    typing = false;
+                    filter.clear();
+                } else if (key == QChar(0x7f) || key == QChar(0x08))
+                    filter.chop(1);
+                else if (key.isPrint())
+                    filter.append(key);
+            } else if (key == u'q' || key == u'Q') {
+                stop = true;
+            } else if (key == u'/') {
+                typing = true;
+                filter.clear();
+            } else if (key == QChar(0x1b)) {
+                filter.clear();
+            }
+        }
+        if (stop)
+            break;
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        const auto rows = judged(players, now, silentAfter);
+        if (!screen) {
+            std::map<QString, QJsonObject> current;
+            for (const auto &[p, v] : rows) {
+                QJsonObject line = fleetJson(p, v);
+                // Told again when the state changes, not when the time in the reason moves on.
+                QJsonObject state = line;
+                state.remove(QStringLiteral("why"));
+                current[p.name] = state;
+                if (told.count(p.name) && told[p.name] == state)
+                    continue;
+                line.insert(QStringLiteral("at"), now.toString(Qt::ISODateWithMs));
+                c.io.out << QJsonDocument(line).toJson(QJsonDocument::Compact) << Qt::endl;
+            }
+            for (const auto &[name, line] : told) {
+                if (!current.count(name))
+                    c.io.out << QJsonDocument(QJsonObject{{QStringLiteral("name"), name},
+                                                          {QStringLiteral("removed"), true},
+                                                          {QStringLiteral("at"), now.toString(Qt::ISODateWithMs)}})
+                                    .toJson(QJsonDocument::Compact)
+                             << Qt::endl;
+            }
+            told = std::move(current);
+        } else {
+            std::vector<std::pair<PlayerState, Verdict>> shown;
+            for (const auto &row : rows) {
+                if (row.first.name.contains(filter, Qt::CaseInsensitive))
+                    shown.push_back(row);
+            }
+            const QSize size = screen->size();
+            QStringList lines{fitted(QStringLiteral("Lakvora fleet: ") + fleetSummary(rows), size.width() - 9)
+                              + time::local(now).toString(QStringLiteral(" HH:mm:ss"))};
+            QStringList table = fleetTable(shown, now, size.width());
+            // Title, table, the line of keys; what does not fit is counted.
+            const qsizetype room = std::max<qsizetype>(size.height() - 2, 1);
+            if (table.size() > room) {
+                const qsizetype more = table.size() - room + 1;
+                table = table.mid(0, room - 1);
+                table.append(QStringLiteral("… and %1 more").arg(more));
+            }
+            lines += table;
+            while (lines.size() < size.height() - 1)
+                lines.append(QString());
+            QString foot = typing              ? QStringLiteral("filter by name: %1_   (Enter keeps it, Esc clears it)").arg(filter)
+                           : !filter.isEmpty() ? QStringLiteral("q quit   / filter   Esc shows all   (filter: %1)").arg(filter)
+                                               : QStringLiteral("q quit   / filter by name   In the store: %1").arg(c.storeName());
+            if (!notice.isEmpty() && !typing)
+                foot = notice;
+            lines.append(fitted(foot, size.width()).trimmed());
+            screen->show(lines);
+        }
+        co_await qCoro(&wake, &QTimer::timeout);
+    }
+    co_return Ok;
 }
 
 // Every document of the collection, in pages that one commit of the cloud store accepts; how many.
@@ -890,6 +1174,16 @@ const QList<Command> &commands()
          QStringLiteral("NAME [--days N] [--results N]\n    The latest day counts and published results, newest first."),
          {QStringLiteral("days"), QStringLiteral("results")},
          stats},
+        {{QStringLiteral("watch")},
+         QStringLiteral("[--silent-after DURATION]\n    Every player live, those that need attention first: a table at a terminal (q "
+                        "quits, / filters\n"
+                        "    by name), one snapshot without one, or one JSON line per change with --json."),
+         {QStringLiteral("silent-after")},
+         watch,
+         false,
+         true,
+         false,
+         true},
         {{QStringLiteral("health")},
          QStringLiteral(
              "[--silent-after DURATION]\n    One line for monitoring systems: 0 OK, 1 WARNING, 2 CRITICAL (a kiosk silent for longer\n"
@@ -982,11 +1276,11 @@ int reportFailure(Io &io, bool plugin = false)
 }
 
 // Runs a task on a local event loop: the tool does one thing and then ends.
-int finish(QCoro::Task<int> task, Io &io, bool plugin)
+int finish(QCoro::Task<int> task, Io &io, bool plugin, bool endless)
 {
     try {
         // Store calls carry their own deadlines; this only keeps a hung tool from hanging for ever.
-        return sys::runToEnd(std::move(task), std::chrono::hours(1));
+        return sys::runToEnd(std::move(task), endless ? std::chrono::milliseconds::max() : std::chrono::hours(1));
     } catch (...) {
         return reportFailure(io, plugin);
     }
@@ -1075,7 +1369,7 @@ int run(const QStringList &arguments, const QProcessEnvironment &environment, Io
         if (command->opensStore)
             store = std::make_unique<store::DocumentStore>(store::makeBackend(settings));
         Context context{parser, io, store.get(), settings, named ? rest.first() : QString(), parser.isSet(QStringLiteral("json"))};
-        return finish(command->handler(context), io, command->plugin);
+        return finish(command->handler(context), io, command->plugin, command->endless);
     } catch (...) {
         return reportFailure(io, command && command->plugin);
     }

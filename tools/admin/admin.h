@@ -3,10 +3,12 @@
 #include "platform/store/document_store.h"
 
 #include <QProcessEnvironment>
+#include <QSize>
 #include <QStringList>
 #include <QTextStream>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace lakvora::admin {
@@ -16,6 +18,7 @@ struct Problem {
     QString field;
     QString problem;
     QString fix;
+    bool operator==(const Problem &) const = default;
 };
 
 // Every field that would refuse a sign-in or stop a game, for the player `name`.
@@ -23,6 +26,18 @@ QList<Problem> checkPlayer(const QString &name, const store::Fields &fields);
 
 // A complete player document, every field with its type.
 store::Fields newPlayer(const QString &name, const QString &passwordHash, const QStringList &games, bool status, int soundStart);
+
+// A terminal that the live view draws on whole, with the keys typed at it.
+class Screen {
+public:
+    virtual ~Screen() = default;
+    // Columns and rows.
+    virtual QSize size() const = 0;
+    // The whole screen anew, one text a row.
+    virtual void show(const QStringList &rows) = 0;
+    // Called on the event loop with each key typed.
+    std::function<void(QChar)> onKey;
+};
 
 struct Io {
     QTextStream &out;
@@ -33,6 +48,8 @@ struct Io {
     bool confirmPassword = false;
     // A line typed at a terminal in answer to `prompt`; nothing without a terminal (or when unset).
     std::function<std::optional<QString>(const QString &prompt)> askAtTerminal = {};
+    // The terminal to draw on, when standard input and output are one; nothing otherwise (or when unset).
+    std::function<std::unique_ptr<Screen>()> openScreen = {};
 };
 
 // Result records do not name their game: the game whose history chains to the record's, newest first

@@ -42,14 +42,21 @@ void onSignal(int)
 
 void quitOnTermination()
 {
+    onTermination([] { QCoreApplication::exit(0); });
+}
+
+void onTermination(std::function<void()> act)
+{
+    static std::function<void()> current;
+    current = std::move(act);
     if (signalPipe[0] >= 0 || ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0)
         return;
     auto *notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, QCoreApplication::instance());
-    QObject::connect(notifier, &QSocketNotifier::activated, QCoreApplication::instance(), [notifier] {
+    QObject::connect(notifier, &QSocketNotifier::activated, QCoreApplication::instance(), [] {
         char byte = 0;
         [[maybe_unused]] const ssize_t got = ::read(signalPipe[0], &byte, 1);
-        notifier->setEnabled(false);
-        QCoreApplication::exit(0);
+        if (current)
+            current();
     });
     struct sigaction action {};
     action.sa_handler = onSignal;

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 namespace lakvora::sys {
@@ -38,6 +39,9 @@ public:
 // SIGTERM (systemctl stop, a shutdown) and SIGINT leave the event loop as Exit does, so that what the
 // program holds (the store, the screen saver) is put back in order. Needs the application object.
 void quitOnTermination();
+// The same signals run `act` on the event loop instead, once each time one arrives; a later call replaces
+// the act.
+void onTermination(std::function<void()> act);
 
 class QtProcessExit : public ProcessExit {
 public:

@@ -54,7 +54,8 @@ QCoro::Task<void> runInto(QCoro::Task<T> task, Outcome<T> *outcome, QEventLoop *
 
 // Runs a task to its end on a local event loop, for programs that do one thing and then end: returns its
 // result or rethrows its error (QCoro::waitFor never returns from a task that throws), and throws
-// TaskTimedOut when it has not ended within `limit`.
+// TaskTimedOut when it has not ended within `limit` (never with milliseconds::max(): a task that runs
+// until it is stopped).
 template<typename T>
 T runToEnd(QCoro::Task<T> task, std::chrono::milliseconds limit)
 {
@@ -62,7 +63,8 @@ T runToEnd(QCoro::Task<T> task, std::chrono::milliseconds limit)
     QEventLoop loop;
     auto running = detail::runInto(std::move(task), &outcome, &loop);
     if (!outcome.done) {
-        QTimer::singleShot(limit, &loop, &QEventLoop::quit);
+        if (limit != std::chrono::milliseconds::max())
+            QTimer::singleShot(limit, &loop, &QEventLoop::quit);
         loop.exec();
     }
     if (!outcome.done)
