@@ -2,6 +2,9 @@
 // official Node client reads it back, read back by the game at countdown 3, and brought to the screen by the
 // next read at countdown 54.
 #include "support/game_flow.h"
+#include "support/json_lines.h"
+
+#include <csignal>
 
 using namespace lakvora;
 using namespace lakvora::test;
@@ -74,6 +77,38 @@ private slots:
         QVERIFY2(flow.kiosk.waitFor(engine + QStringLiteral(" history read: ") + joined(expected), std::chrono::seconds(15), since),
                  qPrintable(flow.kiosk.output()));
         QVERIFY2(!flow.kiosk.output().contains(QStringLiteral("Error updating wheel number")), qPrintable(flow.kiosk.output()));
+    }
+
+    // The operator's live view beside a real kiosk: the kiosk's publication becomes a line of
+    // `lakvora-admin watch --json` naming the game and the result published.
+    void watchSeesTheKioskPublish()
+    {
+        GameFlow flow(QStringLiteral("Roulette"), 3, QStringLiteral("wheel_roullet"), QStringLiteral("last_five_data"),
+                      QList<qint64>{32, 5, 0, 21, 17});
+        const QString opened = flow.open(QStringLiteral("ro"));
+        QVERIFY2(opened.isEmpty(), qPrintable(opened));
+        QProcess tool;
+        tool.start(QStringLiteral(LAKVORA_ADMIN), {QStringLiteral("--project"), flow.project, QStringLiteral("--emulator-host"),
+                                                   flow.emulator.host(), QStringLiteral("watch"), QStringLiteral("--json")});
+        QVERIFY(tool.waitForStarted());
+        JsonLines lines{tool};
+        QJsonObject line = lines.next(std::chrono::seconds(10));
+        QCOMPARE(line.value(QStringLiteral("name")).toString(), QStringLiteral("ana"));
+        QCOMPARE(line.value(QStringLiteral("sessionHeld")).toBool(), true);
+
+        const qint64 result = flow.published();
+        QVERIFY2(result >= 0, qPrintable(flow.kiosk.output()));
+        QDeadlineTimer deadline(std::chrono::seconds(20));
+        while (line.value(QStringLiteral("lastResult")).toString() != QString::number(result) && !deadline.hasExpired())
+            line = lines.next(std::chrono::milliseconds(std::max<qint64>(deadline.remainingTime(), 1)));
+        QCOMPARE(line.value(QStringLiteral("lastResult")).toString(), QString::number(result));
+        QCOMPARE(line.value(QStringLiteral("lastGame")).toString(), QStringLiteral("Roulette"));
+        QVERIFY(line.value(QStringLiteral("published")).isString());
+        QCOMPARE(line.value(QStringLiteral("mark")).toString() == u"silent", false);
+
+        ::kill(pid_t(tool.processId()), SIGTERM);
+        QVERIFY(tool.waitForFinished(5000));
+        QCOMPARE(tool.exitCode(), 0);
     }
 };
 

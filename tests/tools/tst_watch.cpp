@@ -5,6 +5,7 @@
 #include "engine/player_document.h"
 #include "platform/store/local/local_backend.h"
 #include "support/emulator.h"
+#include "support/json_lines.h"
 #include "support/task.h"
 
 #include <QJsonDocument>
@@ -31,28 +32,6 @@ int runAdmin(const QStringList &arguments)
     return status;
 }
 
-// The tool's lines as they come, one JSON object each.
-struct Lines {
-    QProcess &process;
-    QByteArray pending;
-
-    // The next line, waiting at most `limit` for it; an empty object when none came.
-    QJsonObject next(std::chrono::milliseconds limit = 5s)
-    {
-        QDeadlineTimer deadline(limit);
-        while (!pending.contains('\n') && !deadline.hasExpired()) {
-            process.waitForReadyRead(int(std::max<qint64>(deadline.remainingTime(), 1)));
-            pending += process.readAllStandardOutput();
-        }
-        const qsizetype end = pending.indexOf('\n');
-        if (end < 0)
-            return {};
-        const QByteArray line = pending.left(end);
-        pending.remove(0, end + 1);
-        return QJsonDocument::fromJson(line).object();
-    }
-};
-
 } // namespace
 
 class Watch : public QObject {
@@ -67,17 +46,18 @@ class Watch : public QObject {
     void addPlayer(const QStringList &store, const QString &name, bool on, bool held, qint64 publishedAgo,
                    const QString &games = QStringLiteral("Sorat"))
     {
-        QCOMPARE(runAdmin(store + QStringList{QStringLiteral("player"), QStringLiteral("create"), name, QStringLiteral("--games"), games,
-                                              QStringLiteral("--status"), on ? QStringLiteral("on") : QStringLiteral("off")}),
+        QCOMPARE(runAdmin(store
+                          + QStringList{QStringLiteral("player"), QStringLiteral("create"), name, QStringLiteral("--games"), games,
+                                        QStringLiteral("--status"), on ? QStringLiteral("on") : QStringLiteral("off")}),
                  0);
         store::DocumentStore s(store::LocalBackend::open(m_file));
         if (held)
             test::await(s.update(player::document(name), {{player::field::loginSession, QStringLiteral("tok")}}));
         if (publishedAgo >= 0) {
             store::WriteBatch record;
-            record.create(player::document(name).collection(player::record::collection).doc(QStringLiteral("r1")),
-                          {{player::record::createdDate, QDateTime::currentDateTimeUtc().addSecs(-publishedAgo)},
-                           {player::record::result, 7}});
+            record.create(
+                player::document(name).collection(player::record::collection).doc(QStringLiteral("r1")),
+                {{player::record::createdDate, QDateTime::currentDateTimeUtc().addSecs(-publishedAgo)}, {player::record::result, 7}});
             test::await(s.commit(std::move(record)));
         }
     }
@@ -119,8 +99,8 @@ private slots:
         QStringList order;
         for (const QString &line : lines.mid(2))
             order.append(line.simplified().section(u' ', 0, 0) + u' ' + line.simplified().section(u' ', -1));
-        QCOMPARE(order, (QStringList{QStringLiteral("bob !silent"), QStringLiteral("cy !off"), QStringLiteral("ana 0"),
-                                     QStringLiteral("dee 0")}));
+        QCOMPARE(order,
+                 (QStringList{QStringLiteral("bob !silent"), QStringLiteral("cy !off"), QStringLiteral("ana 0"), QStringLiteral("dee 0")}));
     }
 
     // With --json: a line per player, then a line for each player whose state changes (a write of
@@ -133,7 +113,7 @@ private slots:
         addPlayer(local({}), QStringLiteral("cy"), true, false, -1);
         QProcess tool;
         start(tool, local({QStringLiteral("watch"), QStringLiteral("--json"), QStringLiteral("--silent-after"), QStringLiteral("6s")}));
-        Lines lines{tool, {}};
+        test::JsonLines lines{tool};
         QStringList first;
         for (int i = 0; i < 3; ++i)
             first.append(lines.next().value(QStringLiteral("name")).toString());
@@ -190,7 +170,9 @@ private slots:
             p.waitForFinished(5000);
             return QString::fromUtf8(p.readAllStandardOutput());
         };
-        const auto screen = [&] { return tmux({QStringLiteral("capture-pane"), QStringLiteral("-p"), QStringLiteral("-t"), QStringLiteral("w")}); };
+        const auto screen = [&] {
+            return tmux({QStringLiteral("capture-pane"), QStringLiteral("-p"), QStringLiteral("-t"), QStringLiteral("w")});
+        };
         QStringList command{QStringLiteral(LAKVORA_ADMIN)};
         for (const QString &argument : local({QStringLiteral("watch")}))
             command.append(argument);
@@ -233,12 +215,13 @@ private slots:
         QVERIFY2(started.isEmpty(), qPrintable(started));
         const QString project = test::Emulator::freshProjectId();
         const QStringList cloud{QStringLiteral("--project"), project, QStringLiteral("--emulator-host"), emulator.host()};
-        QCOMPARE(runAdmin(cloud + QStringList{QStringLiteral("player"), QStringLiteral("create"), QStringLiteral("mira"),
-                                              QStringLiteral("--games"), QStringLiteral("Roulette")}),
+        QCOMPARE(runAdmin(cloud
+                          + QStringList{QStringLiteral("player"), QStringLiteral("create"), QStringLiteral("mira"),
+                                        QStringLiteral("--games"), QStringLiteral("Roulette")}),
                  0);
         QProcess tool;
         start(tool, cloud + QStringList{QStringLiteral("watch"), QStringLiteral("--json")});
-        Lines lines{tool, {}};
+        test::JsonLines lines{tool};
         QJsonObject line = lines.next(10s);
         QCOMPARE(line.value(QStringLiteral("name")).toString(), QStringLiteral("mira"));
         QCOMPARE(line.value(QStringLiteral("sessionHeld")).toBool(), false);
