@@ -1,5 +1,5 @@
 // The operator tool run in-process against the embedded store and the local Firestore emulator.
-#include "admin.h"
+#include "admin_run.h"
 
 #include "app/my_app.h"
 #include "auth/login_page.h"
@@ -25,24 +25,8 @@ Q_DECLARE_METATYPE(lakvora::store::Value)
 
 namespace {
 
-struct Result {
-    int status;
-    QString out;
-    QString err;
-    QJsonObject json() const { return QJsonDocument::fromJson(out.toUtf8()).object(); }
-};
-
-// One run of the tool, with the password that standard input would give.
-Result runAdmin(const QStringList &arguments, const std::optional<QString> &password = std::nullopt, const QStringList &configFiles = {})
-{
-    QString out, err;
-    QTextStream outStream(&out), errStream(&err);
-    admin::Io io{outStream, errStream, [password](const QString &) { return password; }};
-    const int status = admin::run(arguments, QProcessEnvironment(), io, configFiles);
-    outStream.flush();
-    errStream.flush();
-    return {status, out, err};
-}
+using Result = test::AdminResult;
+using test::runAdmin;
 
 store::Fields withChange(store::Fields fields, const QString &name, std::optional<store::Value> value)
 {
@@ -58,10 +42,7 @@ store::Fields withChange(store::Fields fields, const QString &name, std::optiona
 class AdminTest : public QObject {
     Q_OBJECT
 
-    QStringList local(const QStringList &arguments) const
-    {
-        return QStringList{QStringLiteral("--store"), QStringLiteral("local"), QStringLiteral("--store-path"), m_file} + arguments;
-    }
+    QStringList local(const QStringList &arguments) const { return test::localStore(m_file, arguments); }
     store::Fields stored(const QString &name = QStringLiteral("demo"))
     {
         store::DocumentStore s(store::LocalBackend::open(m_file));

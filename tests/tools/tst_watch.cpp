@@ -1,6 +1,6 @@
 // lakvora-admin watch as an operator runs it: the program itself through a pipe, at a terminal (tmux) and
 // with --json, on the embedded store and on the emulator with the official client writing as a kiosk would.
-#include "admin.h"
+#include "admin_run.h"
 
 #include "engine/player_document.h"
 #include "platform/store/local/local_backend.h"
@@ -23,13 +23,10 @@ namespace {
 
 int runAdmin(const QStringList &arguments)
 {
-    QString out, err;
-    QTextStream outStream(&out), errStream(&err);
-    admin::Io io{outStream, errStream, [](const QString &) { return std::optional<QString>(QStringLiteral("pw-1234")); }};
-    const int status = admin::run(arguments, QProcessEnvironment(), io);
-    if (status != 0)
-        qWarning().noquote() << err;
-    return status;
+    const test::AdminResult result = test::runAdmin(arguments, QStringLiteral("pw-1234"));
+    if (result.status != 0)
+        qWarning().noquote() << result.err;
+    return result.status;
 }
 
 } // namespace
@@ -37,10 +34,7 @@ int runAdmin(const QStringList &arguments)
 class Watch : public QObject {
     Q_OBJECT
 
-    QStringList local(const QStringList &arguments) const
-    {
-        return QStringList{QStringLiteral("--store"), QStringLiteral("local"), QStringLiteral("--store-path"), m_file} + arguments;
-    }
+    QStringList local(const QStringList &arguments) const { return test::localStore(m_file, arguments); }
     // A player as the fleet views see her: switched on or off, her session held or free, and her latest
     // result published that many seconds ago (none when negative).
     void addPlayer(const QStringList &store, const QString &name, bool on, bool held, qint64 publishedAgo,
