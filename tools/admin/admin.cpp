@@ -11,10 +11,10 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QCoroSignal>
 #include <QEventLoop>
 #include <QJsonArray>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QStringDecoder>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -927,6 +927,29 @@ QString fleetSummary(const std::vector<std::pair<PlayerState, Verdict>> &rows)
         .arg(attention);
 }
 
+// What the live view waits on: any of its sources wakes it, on the next turn of the event loop. A wake
+// while it is busy is dropped; what woke it is kept in flags that it reads before it waits again.
+class Wakeup {
+public:
+    void wake()
+    {
+        if (const std::coroutine_handle<> waiting = std::exchange(m_waiting, {}))
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(), [waiting] { waiting.resume(); }, Qt::QueuedConnection);
+    }
+    // Awaited as `co_await wakeup.next()`: the awaiter may be copied, the wakeup stays where it is.
+    struct Awaiter {
+        Wakeup *wakeup;
+        bool await_ready() const { return false; }
+        void await_suspend(std::coroutine_handle<> caller) { wakeup->m_waiting = caller; }
+        void await_resume() const {}
+    };
+    Awaiter next() { return Awaiter{this}; }
+
+private:
+    std::coroutine_handle<> m_waiting;
+};
+
 // Every player's state as it changes, without polling the cloud service: the store tells of each change
 // to a player document (a kiosk writes hers every round), and the ages and marks move on every second.
 // At a terminal a live table (q quits, / filters by name); with --json one line per changed player; else
@@ -946,32 +969,33 @@ QCoro::Task<int> watch(Context c)
     }
 
     // Everything that moves the view wakes it; what woke it is in the flags.
-    QTimer wake;
-    wake.setSingleShot(true);
+    Wakeup wakeup;
     bool changed = true, stop = false;
     QString notice, filter, keys;
     bool typing = false;
     const std::unique_ptr<store::ChangeFeed> feed = c.store->watch(playerCollection());
-    QObject::connect(feed.get(), &store::ChangeFeed::changed, &wake, [&] {
+    QObject::connect(feed.get(), &store::ChangeFeed::changed, feed.get(), [&] {
         changed = true;
         notice.clear();
-        wake.start(0);
+        wakeup.wake();
     });
-    QObject::connect(feed.get(), &store::ChangeFeed::interrupted, &wake, [&](const QString &why) {
+    QObject::connect(feed.get(), &store::ChangeFeed::interrupted, feed.get(), [&](const QString &why) {
         notice = QStringLiteral("changes not heard (%1); trying again").arg(why);
-        wake.start(0);
+        wakeup.wake();
     });
     QTimer second;
-    QObject::connect(&second, &QTimer::timeout, &wake, [&] { wake.start(0); });
+    QObject::connect(&second, &QTimer::timeout, &second, [&] { wakeup.wake(); });
     second.start(std::chrono::seconds(1));
     sys::onTermination([&] {
         stop = true;
-        wake.start(0);
+        wakeup.wake();
     });
+    // What the signals do outlives this view.
+    const auto restore = qScopeGuard([] { sys::quitOnTermination(); });
     if (screen) {
         screen->onKey = [&](QChar key) {
             keys.append(key);
-            wake.start(0);
+            wakeup.wake();
         };
     }
 
@@ -1072,7 +1096,7 @@ QCoro::Task<int> watch(Context c)
             lines.append(fitted(foot, size.width()).trimmed());
             screen->show(lines);
         }
-        co_await qCoro(&wake, &QTimer::timeout);
+        co_await wakeup.next();
     }
     co_return Ok;
 }
