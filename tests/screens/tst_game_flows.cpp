@@ -99,9 +99,15 @@ private slots:
         const qint64 result = flow.published();
         QVERIFY2(result >= 0, qPrintable(flow.kiosk.output()));
         QDeadlineTimer deadline(std::chrono::seconds(20));
-        while (line.value(QStringLiteral("lastResult")).toString() != QString::number(result) && !deadline.hasExpired())
+        QStringList seen;
+        while (line.value(QStringLiteral("lastResult")).toString() != QString::number(result) && !deadline.hasExpired()) {
             line = lines.next(std::chrono::milliseconds(std::max<qint64>(deadline.remainingTime(), 1)));
-        QCOMPARE(line.value(QStringLiteral("lastResult")).toString(), QString::number(result));
+            seen.append(QString::fromUtf8(QJsonDocument(line).toJson(QJsonDocument::Compact)));
+        }
+        QVERIFY2(line.value(QStringLiteral("lastResult")).toString() == QString::number(result),
+                 qPrintable(QStringLiteral("published %1; the tool said\n%2\n%3")
+                                .arg(result)
+                                .arg(seen.join(u'\n'), QString::fromUtf8(tool.readAllStandardError()))));
         QCOMPARE(line.value(QStringLiteral("lastGame")).toString(), QStringLiteral("Roulette"));
         QVERIFY(line.value(QStringLiteral("published")).isString());
         QCOMPARE(line.value(QStringLiteral("mark")).toString() == u"silent", false);

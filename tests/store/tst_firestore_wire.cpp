@@ -277,7 +277,8 @@ private slots:
     void cleanupTestCase() { m_server->Shutdown(std::chrono::system_clock::now() + 1s); }
 
     // A feed of the players: one Listen stream on the collection, without a deadline; each changed
-    // document is told; a stream the service ends is opened again, and its return counts as a change.
+    // document is told by its id; a stream the service ends is opened again, and its return counts as a
+    // change of anything.
     void watchListensAndComesBackAfterALostStream()
     {
         DocumentStore s = store();
@@ -293,13 +294,16 @@ private slots:
         QVERIFY(seen.deadlineIn > std::chrono::hours(24));
         QCOMPARE(seen.metadata.count("google-cloud-resource-prefix"), size_t(1));
 
+        QCOMPARE(changed.at(0).at(0).toString(), QString());
         ++m_service.pushes;
         QTRY_COMPARE(changed.count(), 2);
+        QCOMPARE(changed.at(1).at(0).toString(), QStringLiteral("ann"));
         m_service.drop = true;
         QTRY_COMPARE(interrupted.count(), 1);
         QVERIFY2(interrupted.front().front().toString().contains(QStringLiteral("unavailable")),
                  qPrintable(interrupted.front().front().toString()));
         QTRY_COMPARE(changed.count(), 3);
+        QCOMPARE(changed.at(2).at(0).toString(), QString());
         QCOMPARE(m_service.listens.load(), 2);
         ++m_service.pushes;
         QTRY_COMPARE(changed.count(), 4);

@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <set>
 
 namespace lakvora::admin {
 
@@ -661,6 +662,36 @@ struct PlayerState {
     bool operator==(const PlayerState &) const = default;
 };
 
+// One player: her document, her latest result record, and today's count when `withDay`.
+QCoro::Task<PlayerState> stateOf(Context c, store::DocumentSnapshot doc, bool withDay)
+{
+    PlayerState state;
+    state.name = doc.ref().id();
+    try {
+        state.status = player::boolean(doc, player::field::status) ? QStringLiteral("on") : QStringLiteral("off");
+    } catch (const player::FieldError &) { // NOLINT(bugprone-empty-catch): "?" says it, the problems say why
+    }
+    try {
+        state.games = player::textList(doc, player::field::gameNames).join(QStringLiteral(", "));
+    } catch (const player::FieldError &) { // NOLINT(bugprone-empty-catch): as above
+    }
+    state.held = holdsSession(doc);
+    state.problems = checkPlayer(state.name, doc.fields());
+    const std::vector<store::DocumentSnapshot> latest =
+        co_await c.store->list(doc.ref().collection(player::record::collection), player::record::createdDate, 1);
+    if (!latest.empty()) {
+        state.lastResult = latest.front().field(player::record::result).value_or(store::Value()).debugText();
+        state.published = latest.front().field(player::record::createdDate).value_or(store::Value()).toTimestamp();
+        state.lastGame = gamesOfRecords(doc.fields(), latest).value(0, QStringLiteral("?"));
+    }
+    if (withDay) {
+        const QString day = time::dayId(QDateTime::currentDateTimeUtc());
+        const std::optional<store::DocumentSnapshot> counted = co_await c.store->find(player::dayDocument(state.name, day));
+        state.today = counted ? counted->field(player::day::count).value_or(store::Value()).toInteger().value_or(0) : 0;
+    }
+    co_return state;
+}
+
 // Every player, by name, with her latest result record, and today's count when `withDay`.
 QCoro::Task<std::vector<PlayerState>> fleet(Context c, bool withDay = false)
 {
@@ -677,33 +708,9 @@ QCoro::Task<std::vector<PlayerState>> fleet(Context c, bool withDay = false)
     }
     std::sort(players.begin(), players.end(), [](const auto &a, const auto &b) { return a.ref().id() < b.ref().id(); });
     std::vector<PlayerState> states;
-    for (const store::DocumentSnapshot &doc : players) {
-        PlayerState state;
-        state.name = doc.ref().id();
-        try {
-            state.status = player::boolean(doc, player::field::status) ? QStringLiteral("on") : QStringLiteral("off");
-        } catch (const player::FieldError &) { // NOLINT(bugprone-empty-catch): "?" says it, the problems say why
-        }
-        try {
-            state.games = player::textList(doc, player::field::gameNames).join(QStringLiteral(", "));
-        } catch (const player::FieldError &) { // NOLINT(bugprone-empty-catch): as above
-        }
-        state.held = holdsSession(doc);
-        state.problems = checkPlayer(state.name, doc.fields());
-        const std::vector<store::DocumentSnapshot> latest =
-            co_await c.store->list(doc.ref().collection(player::record::collection), player::record::createdDate, 1);
-        if (!latest.empty()) {
-            state.lastResult = latest.front().field(player::record::result).value_or(store::Value()).debugText();
-            state.published = latest.front().field(player::record::createdDate).value_or(store::Value()).toTimestamp();
-            state.lastGame = gamesOfRecords(doc.fields(), latest).value(0, QStringLiteral("?"));
-        }
-        if (withDay) {
-            const QString day = time::dayId(QDateTime::currentDateTimeUtc());
-            const std::optional<store::DocumentSnapshot> counted = co_await c.store->find(player::dayDocument(state.name, day));
-            state.today = counted ? counted->field(player::day::count).value_or(store::Value()).toInteger().value_or(0) : 0;
-        }
-        states.push_back(std::move(state));
-    }
+    states.reserve(players.size());
+    for (const store::DocumentSnapshot &doc : players)
+        states.push_back(co_await stateOf(c, doc, withDay));
     co_return states;
 }
 
@@ -970,12 +977,27 @@ QCoro::Task<int> watch(Context c)
 
     // Everything that moves the view wakes it; what woke it is in the flags.
     Wakeup wakeup;
-    bool changed = true, stop = false;
+    // Players whose documents changed; everything, when the store cannot say which.
+    std::set<QString> changedPlayers;
+    bool changedAll = false, stop = false;
+    // A store that applies a commit's writes one by one (the emulator) may tell of a player's document
+    // before her new record is there: each player read on her change is read once more a moment later.
+    std::set<QString> settling, again;
+    QTimer settle;
+    settle.setSingleShot(true);
+    QObject::connect(&settle, &QTimer::timeout, &settle, [&] {
+        again.merge(settling);
+        settling.clear();
+        wakeup.wake();
+    });
     QString notice, filter, keys;
     bool typing = false;
     const std::unique_ptr<store::ChangeFeed> feed = c.store->watch(playerCollection());
-    QObject::connect(feed.get(), &store::ChangeFeed::changed, feed.get(), [&] {
-        changed = true;
+    QObject::connect(feed.get(), &store::ChangeFeed::changed, feed.get(), [&](const QString &id) {
+        if (id.isEmpty())
+            changedAll = true;
+        else
+            changedPlayers.insert(id);
         notice.clear();
         wakeup.wake();
     });
@@ -1002,14 +1024,33 @@ QCoro::Task<int> watch(Context c)
     // A store that cannot be read at the start ends the tool with its error; later, the view says so
     // and goes on with what it last read.
     std::vector<PlayerState> players = co_await fleet(c, true);
-    changed = false;
+    changedAll = false;
+    changedPlayers.clear();
     std::map<QString, QJsonObject> told; // the line last written for each player
     QString toldNotice;
     while (!stop) {
-        if (changed) {
-            changed = false;
+        if (changedAll || !changedPlayers.empty() || !again.empty()) {
+            // A publication writes one player document: her alone is read again, unless anything may
+            // have changed.
+            const bool all = std::exchange(changedAll, false);
+            std::set<QString> names = std::exchange(changedPlayers, {});
+            if (!names.empty()) {
+                settling.insert(names.begin(), names.end());
+                settle.start(std::chrono::seconds(1));
+            }
+            names.merge(again);
+            again.clear();
             try {
-                players = co_await fleet(c, true);
+                if (all) {
+                    players = co_await fleet(c, true);
+                } else {
+                    for (const QString &name : names) {
+                        std::erase_if(players, [&](const PlayerState &p) { return p.name == name; });
+                        if (const std::optional<store::DocumentSnapshot> doc = co_await c.store->find(player::document(name)))
+                            players.push_back(co_await stateOf(c, *doc, true));
+                    }
+                    std::sort(players.begin(), players.end(), [](const auto &a, const auto &b) { return a.name < b.name; });
+                }
             } catch (const store::StoreError &error) {
                 notice = error.message();
             } catch (const Failure &failure) {

@@ -50,9 +50,9 @@ public:
     using QObject::QObject;
 
 signals:
-    // A document of the collection was written or deleted, or may have been: after a lost connection the
-    // feed cannot know what it missed, so its return counts as a change.
-    void changed();
+    // The document of that id was written or deleted; an empty id: any document may have changed (after a
+    // lost connection the feed cannot know what it missed, and the embedded store does not say which).
+    void changed(const QString &id);
     // The feed lost its source and is trying again; `reason` says why.
     void interrupted(const QString &reason);
 };

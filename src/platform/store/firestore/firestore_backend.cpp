@@ -438,8 +438,8 @@ struct ListenLink {
 // itself when gRPC is done with it.
 class FirestoreBackend::Listener final : public Flight {
 public:
-    Listener(FirestoreBackend &backend, fs::ListenRequest request, std::shared_ptr<ListenLink> link, std::function<void()> changed,
-             std::function<void(grpc::StatusCode, std::string)> ended)
+    Listener(FirestoreBackend &backend, fs::ListenRequest request, std::shared_ptr<ListenLink> link,
+             std::function<void(const QString &)> changed, std::function<void(grpc::StatusCode, std::string)> ended)
         : Flight(backend), m_request(std::move(request)), m_link(std::move(link)), m_changed(std::move(changed)), m_ended(std::move(ended))
     {
         // A stream stays open for as long as it is watched.
@@ -474,12 +474,24 @@ public:
             if (!ok)
                 break;
             if (m_stage == Stage::Reading) {
-                // The first answer of a stream, and every document written, deleted or gone from the
-                // collection since, is a change.
+                // The first answer of a stream is a change of anything; after it, every document written,
+                // deleted or gone from the collection is a change of that one.
                 const bool first = !m_answered;
                 m_answered = true;
-                if (first || m_response.has_document_change() || m_response.has_document_delete() || m_response.has_document_remove())
-                    m_link->post(m_changed);
+                std::optional<std::string> name;
+                if (first)
+                    name = std::string();
+                else if (m_response.has_document_change())
+                    name = m_response.document_change().document().name();
+                else if (m_response.has_document_delete())
+                    name = m_response.document_delete().document();
+                else if (m_response.has_document_remove())
+                    name = m_response.document_remove().document();
+                if (name) {
+                    const QString id = QString::fromStdString(name->substr(name->rfind('/') + 1));
+                    auto changed = m_changed;
+                    m_link->post([changed, id] { changed(id); });
+                }
             }
             m_stage = Stage::Reading;
             m_call->Read(&m_response, this);
@@ -509,7 +521,7 @@ private:
     enum class Stage { Starting, Asking, Reading, Finishing };
     fs::ListenRequest m_request;
     std::shared_ptr<ListenLink> m_link;
-    std::function<void()> m_changed;
+    std::function<void(const QString &)> m_changed;
     std::function<void(grpc::StatusCode, std::string)> m_ended;
     std::unique_ptr<grpc::ClientAsyncReaderWriter<fs::ListenRequest, fs::ListenResponse>> m_call;
     fs::ListenResponse m_response;
@@ -541,9 +553,9 @@ private:
     {
         auto *listener = new Listener(
             m_backend, m_request, m_link,
-            [this] {
+            [this](const QString &id) {
                 m_backoff = std::chrono::seconds(1);
-                emit changed();
+                emit changed(id);
             },
             [this](grpc::StatusCode code, const std::string &message) { lost(code, message); });
         if (!listener->open())

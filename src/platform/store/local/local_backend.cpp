@@ -432,7 +432,7 @@ std::unique_ptr<ChangeFeed> LocalBackend::watch(CollectionRef)
             const qint64 now = dataVersion();
             if (now != seen) {
                 seen = now;
-                emit feed->changed();
+                emit feed->changed(QString());
             }
         } catch (const StoreError &error) {
             emit feed->interrupted(error.message());
