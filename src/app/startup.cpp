@@ -1,12 +1,17 @@
 #include "startup.h"
 
+#include "platform/system/log_text.h"
+
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QCursor>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QFont>
 #include <QFontDatabase>
 #include <QGuiApplication>
+#include <QtGui/qguiapplication_platform.h>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLockFile>
@@ -17,9 +22,14 @@
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
 #include <QRegularExpression>
+#include <QSaveFile>
 #include <QScreen>
 #include <QStandardPaths>
 
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 
 Q_LOGGING_CATEGORY(lcStartup, "lakvora.startup")
@@ -96,7 +106,8 @@ QStringList loadFonts(const QString &assetRoot)
 }
 
 namespace {
-bool openGlIsSoftware()
+
+bool probeOpenGlIsSoftware()
 {
     QOffscreenSurface surface;
     surface.create();
@@ -105,17 +116,82 @@ bool openGlIsSoftware()
         return false; // no OpenGL at all: Qt Quick finds its own way
     const QString renderer = QString::fromLatin1(reinterpret_cast<const char *>(context.functions()->glGetString(GL_RENDERER))).toLower();
     context.doneCurrent();
-    qCDebug(lcStartup).noquote() << "OpenGL renderer:" << renderer;
+    qCInfo(lcStartup).noquote() << "OpenGL renderer:" << sys::forLog(renderer);
     return renderer.contains(QLatin1String("llvmpipe")) || renderer.contains(QLatin1String("softpipe"))
            || renderer.contains(QLatin1String("software")) || renderer.contains(QLatin1String("swr"));
 }
+
+QString firstLine(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readLine()).trimmed() : QString();
+}
+
+// What OpenGL's answer here depends on, read without OpenGL: the X server (a virtual one has no GPU), the
+// extensions through which a client draws on the GPU directly, the GPUs and their kernel drivers, and the
+// installed OpenGL drivers, which an upgrade changes.
+QString openGlFingerprint()
+{
+    QStringList facts;
+    if (auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>(); x11 && x11->connection()) {
+        xcb_connection_t *connection = x11->connection();
+        const xcb_setup_t *setup = xcb_get_setup(connection);
+        facts << QString::fromLatin1(xcb_setup_vendor(setup), xcb_setup_vendor_length(setup)) + u' '
+                     + QString::number(setup->release_number);
+        for (const char *name : {"DRI3", "DRI2", "GLX"}) {
+            xcb_query_extension_reply_t *reply =
+                xcb_query_extension_reply(connection, xcb_query_extension(connection, uint16_t(std::strlen(name)), name), nullptr);
+            facts << QStringLiteral("%1=%2").arg(QLatin1String(name)).arg(reply && reply->present ? 1 : 0);
+            std::free(reply);
+        }
+    }
+    const QDir drm(QStringLiteral("/sys/class/drm"));
+    for (const QString &node :
+         drm.entryList({QStringLiteral("renderD*"), QStringLiteral("card?")}, QDir::System | QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const QString device = drm.filePath(node + QStringLiteral("/device"));
+        facts << node + u' ' + QFileInfo(device + QStringLiteral("/driver")).symLinkTarget().section(u'/', -1) + u' '
+                     + firstLine(device + QStringLiteral("/vendor")) + u' ' + firstLine(device + QStringLiteral("/device"));
+    }
+    for (const QString &library : {QStringLiteral("libGLX_mesa.so.0"), QStringLiteral("libGLX_nvidia.so.0"), QStringLiteral("dri")}) {
+        for (const QString &folder :
+             {QStringLiteral("/usr/lib/x86_64-linux-gnu"), QStringLiteral("/usr/lib/aarch64-linux-gnu"), QStringLiteral("/usr/lib64")}) {
+            if (const QFileInfo file(QDir(folder).filePath(library)); file.exists())
+                facts << QStringLiteral("%1 %2 %3")
+                             .arg(file.canonicalFilePath())
+                             .arg(file.size())
+                             .arg(file.lastModified().toSecsSinceEpoch());
+        }
+    }
+    return facts.join(QStringLiteral("; "));
+}
+
 } // namespace
+
+bool openGlIsSoftware(const QString &cacheFile, const QString &fingerprint, const std::function<bool()> &probe)
+{
+    const QString key = QString::fromLatin1(QCryptographicHash::hash(fingerprint.toUtf8(), QCryptographicHash::Sha256).toHex());
+    if (const QStringList cached = firstLine(cacheFile).split(u' '); cached.size() == 2 && cached[0] == key)
+        return cached[1] == QLatin1String("software");
+    const bool software = probe();
+    QDir().mkpath(QFileInfo(cacheFile).path());
+    // Written whole or not at all: a torn file would only cost another probe, but a wrong word would stick.
+    QSaveFile file(cacheFile);
+    if (file.open(QIODevice::WriteOnly)) {
+        file.write(QStringLiteral("%1 %2\n").arg(key, software ? QStringLiteral("software") : QStringLiteral("opengl")).toUtf8());
+        file.commit();
+    }
+    return software;
+}
 
 QString chooseRenderer(const QString &choice)
 {
+    const auto softwareOpenGl = [] {
+        const QString cache = QDir(QStandardPaths::writableLocation(QStandardPaths::CacheLocation)).filePath(QStringLiteral("opengl"));
+        return openGlIsSoftware(cache, openGlFingerprint(), probeOpenGlIsSoftware);
+    };
     if (choice == QLatin1String("software")
         || (choice == QLatin1String("auto") && !qEnvironmentVariableIsSet("QT_QUICK_BACKEND")
-            && QGuiApplication::platformName() == QLatin1String("xcb") && openGlIsSoftware())) {
+            && QGuiApplication::platformName() == QLatin1String("xcb") && softwareOpenGl())) {
         QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
         return QStringLiteral("software");
     }

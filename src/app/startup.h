@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class QQmlEngine;
@@ -36,6 +37,11 @@ QStringList loadFonts(const QString &assetRoot);
 // repaints only what changed, where software OpenGL repaints the whole window every frame. A
 // QT_QUICK_BACKEND in the environment wins over "auto". Returns the renderer chosen.
 QString chooseRenderer(const QString &choice);
+
+// Whether OpenGL is drawn by the processor here. Asking OpenGL (`probe`) makes a whole context, with Mesa
+// and its compiler loaded: some 100 ms of every start. The answer is kept in `cacheFile` for the machine
+// and drivers that `fingerprint` describes and asked again only when they change.
+bool openGlIsSoftware(const QString &cacheFile, const QString &fingerprint, const std::function<bool()> &probe);
 
 // Why the toolkit cannot open a display here, before it tries (and aborts): neither DISPLAY nor
 // WAYLAND_DISPLAY is set and no platform was chosen. Empty when there may be one.

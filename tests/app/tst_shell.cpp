@@ -297,6 +297,37 @@ private slots:
         QCOMPARE(root.navigator()->screen(), QStringLiteral("Named"));
     }
 
+    // OpenGL is asked once per machine and drivers: a start with the same fingerprint reads the answer; a
+    // changed driver, or a file that is not ours to trust, asks again and keeps the new answer.
+    void theRendererDecisionIsRememberedPerDriver()
+    {
+        QTemporaryDir dir;
+        const QString cache = dir.filePath(QStringLiteral("cache/opengl"));
+        int probes = 0;
+        bool software = true;
+        const auto probe = [&] {
+            ++probes;
+            return software;
+        };
+        QVERIFY(startup::openGlIsSoftware(cache, QStringLiteral("Xvfb; DRI3=0"), probe));
+        QVERIFY(startup::openGlIsSoftware(cache, QStringLiteral("Xvfb; DRI3=0"), probe));
+        QCOMPARE(probes, 1);
+
+        software = false;
+        QVERIFY(!startup::openGlIsSoftware(cache, QStringLiteral("Xorg; DRI3=1; renderD128 amdgpu"), probe));
+        QVERIFY(!startup::openGlIsSoftware(cache, QStringLiteral("Xorg; DRI3=1; renderD128 amdgpu"), probe));
+        QCOMPARE(probes, 2);
+
+        for (const QByteArray &content : {QByteArray(), QByteArray("software\n"), QByteArray("\xff\xfe garbage")}) {
+            QFile file(cache);
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(content);
+            file.close();
+            QVERIFY(!startup::openGlIsSoftware(cache, QStringLiteral("Xorg; DRI3=1; renderD128 amdgpu"), probe));
+        }
+        QCOMPARE(probes, 5);
+    }
+
     void storeIsInitialisedOnce()
     {
         QTemporaryDir dir;
