@@ -166,6 +166,11 @@ int main(int argc, char *argv[])
 
     // Step 5: the root's first screen.
     root.start();
+    // The sound stack starts once the splash is on screen: before it, it would hold the first frame back,
+    // and left to the first game it would hold that game's opening back.
+    QObject::connect(
+        window, &QQuickWindow::frameSwapped, &app, [&cues] { cues.prepare(3); },
+        Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
     const int status = app.exec();
     store::shutdown();
     return status;

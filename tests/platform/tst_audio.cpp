@@ -57,6 +57,46 @@ private slots:
         bad.write(QByteArray(4096, 'x'));
     }
 
+    // Runs first, while nothing in this process has started the sound stack. A kiosk that will hear
+    // nothing never starts it, yet still names a missing file; without a sound server nothing is prepared
+    // ahead; with one, preparing starts it and the players prepared are the ones handed out.
+    void theSoundStackStartsOnlyWhenItWillBeHeard()
+    {
+        const auto stackLoaded = [] {
+            QFile maps(QStringLiteral("/proc/self/maps"));
+            return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("libgstreamer-1.0");
+        };
+        QVERIFY(!stackLoaded());
+        for (const audio::Loudness loudness : {audio::Loudness{.volume = 80, .muted = true}, audio::Loudness{.volume = 0}}) {
+            audio::MediaCuePlayers players(m_root.path(), loudness);
+            players.prepare(3);
+            auto player = players.create();
+            QCOMPARE(player->level(), 0.0);
+            test::await(player->play(QStringLiteral("cues/tone.wav")));
+            QVERIFY(test::failure<audio::CueError>(player->play(QStringLiteral("cues/none.wav"))));
+        }
+        QVERIFY(!stackLoaded());
+
+        const QByteArray server = qgetenv("PULSE_SERVER"), runtime = qgetenv("XDG_RUNTIME_DIR");
+        qunsetenv("PULSE_SERVER");
+        qputenv("XDG_RUNTIME_DIR", m_root.path().toUtf8());
+        QVERIFY(!audio::MediaCuePlayers::soundServerPresent());
+        audio::MediaCuePlayers withoutServer(m_root.path());
+        withoutServer.prepare(3);
+        QVERIFY(!stackLoaded());
+        qputenv("PULSE_SERVER", server);
+        qputenv("XDG_RUNTIME_DIR", runtime);
+
+        QVERIFY(audio::MediaCuePlayers::soundServerPresent());
+        audio::MediaCuePlayers players(m_root.path());
+        players.prepare(2);
+        QVERIFY(stackLoaded());
+        auto first = players.create(), second = players.create(), third = players.create();
+        QVERIFY(first && second && third && first != second && second != third);
+        test::await(first->play(QStringLiteral("cues/tone.wav")), std::chrono::seconds(10));
+        test::await(third->play(QStringLiteral("cues/tone.mp3")), std::chrono::seconds(10));
+    }
+
     void playStartsForEachFormat_data()
     {
         QTest::addColumn<QString>("source");

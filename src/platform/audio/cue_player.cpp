@@ -23,6 +23,18 @@ namespace {
 // A decoder that neither starts nor fails (a broken pipeline) must not hold a tick forever.
 constexpr auto startLimit = std::chrono::seconds(5);
 
+// The cue's file, or CueError when there is none (named in the log once).
+QString existingCue(const QString &assets, const QString &source, CueTrouble &trouble)
+{
+    const QString file = QDir(assets).filePath(source);
+    if (!QFileInfo(file).isFile()) {
+        if (const std::optional<QString> line = trouble.failed(CueTrouble::Kind::File, file, QStringLiteral("Missing asset %1").arg(file)))
+            qCWarning(lcAudio).noquote() << *line;
+        throw CueError(QStringLiteral("Sound file not found: %1").arg(file));
+    }
+    return file;
+}
+
 class MediaCuePlayer : public CuePlayer {
 public:
     MediaCuePlayer(const QString &assetRoot, Loudness loudness, std::shared_ptr<CueTrouble> trouble)
@@ -39,13 +51,7 @@ public:
 
     QCoro::Task<void> play(QString source) override
     {
-        const QString file = QDir(m_assets).filePath(source);
-        if (!QFileInfo(file).isFile()) {
-            if (const std::optional<QString> line =
-                    m_trouble->failed(CueTrouble::Kind::File, file, QStringLiteral("Missing asset %1").arg(file)))
-                qCWarning(lcAudio).noquote() << *line;
-            throw CueError(QStringLiteral("Sound file not found: %1").arg(file));
-        }
+        const QString file = existingCue(m_assets, source, *m_trouble);
         const QUrl url = QUrl::fromLocalFile(file);
         if (m_player.source() == url && m_player.playbackState() == QMediaPlayer::PlayingState) {
             // Already playing this clip: start it over, which is a start of playback too.
@@ -120,6 +126,25 @@ private:
     QAudioOutput m_output;
 };
 
+// What a kiosk that plays nothing gets: the files are still checked, so that a missing one is named.
+class SilentCuePlayer : public CuePlayer {
+public:
+    SilentCuePlayer(const QString &assetRoot, std::shared_ptr<CueTrouble> trouble)
+        : m_assets(QDir(assetRoot).filePath(QStringLiteral("assets"))), m_trouble(std::move(trouble))
+    {
+    }
+    double level() const override { return 0.0; }
+    QCoro::Task<void> play(QString source) override
+    {
+        existingCue(m_assets, source, *m_trouble);
+        co_return;
+    }
+
+private:
+    QString m_assets;
+    std::shared_ptr<CueTrouble> m_trouble;
+};
+
 class FakeCuePlayer : public CuePlayer {
 public:
     explicit FakeCuePlayer(FakeCuePlayers &owner) : m_owner(owner) {}
@@ -148,6 +173,24 @@ private:
 
 MediaCuePlayers::MediaCuePlayers(QString assetRoot, Loudness loudness) : m_assetRoot(std::move(assetRoot)), m_loudness(loudness) {}
 
+MediaCuePlayers::~MediaCuePlayers() = default;
+
+bool MediaCuePlayers::soundServerPresent()
+{
+    if (!qEnvironmentVariableIsEmpty("PULSE_SERVER"))
+        return true;
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    return !runtime.isEmpty() && QFileInfo::exists(QDir(runtime).filePath(QStringLiteral("pulse/native")));
+}
+
+void MediaCuePlayers::prepare(int count)
+{
+    if (m_loudness.muted || m_loudness.volume <= 0 || !soundServerPresent())
+        return;
+    while (int(m_prepared.size()) < count)
+        m_prepared.push_back(makePlayer());
+}
+
 std::optional<QString> CueTrouble::failed(Kind kind, const QString &file, const QString &error)
 {
     if (kind == Kind::Output) {
@@ -173,9 +216,21 @@ std::optional<QString> CueTrouble::played()
 
 std::shared_ptr<CuePlayer> MediaCuePlayers::create()
 {
+    if (m_loudness.muted || m_loudness.volume <= 0)
+        return std::make_shared<SilentCuePlayer>(m_assetRoot, m_trouble);
+    if (!m_prepared.empty()) {
+        std::shared_ptr<CuePlayer> prepared = std::move(m_prepared.back());
+        m_prepared.pop_back();
+        return prepared;
+    }
+    return makePlayer();
+}
+
+std::shared_ptr<CuePlayer> MediaCuePlayers::makePlayer()
+{
     auto player = std::make_shared<MediaCuePlayer>(m_assetRoot, m_loudness, m_trouble);
     // Asked once, after the first player has started the sound stack, which then answers at once.
-    if (!m_loudness.muted && !m_outputsAsked) {
+    if (!m_outputsAsked) {
         m_outputsAsked = true;
         if (QMediaDevices::audioOutputs().isEmpty())
             qCWarning(lcAudio).noquote() << "No sound output: no sound server or device was found, so the cues play into nothing;"

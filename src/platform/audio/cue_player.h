@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <vector>
 
 namespace lakvora::audio {
 
@@ -58,17 +59,29 @@ private:
     bool m_outputDown = false;
 };
 
-// Qt Multimedia on GStreamer, reading from <asset root>/assets/.
+// Qt Multimedia on GStreamer, reading from <asset root>/assets/. Nothing of the sound stack is started
+// for a kiosk that plays nothing (muted, or at volume 0): its players only check that their files exist.
 class MediaCuePlayers : public CuePlayers {
 public:
     explicit MediaCuePlayers(QString assetRoot, Loudness loudness = {});
+    ~MediaCuePlayers() override;
     std::shared_ptr<CuePlayer> create() override;
+    // Makes `count` players ahead, which create() hands out first: the first player starts the sound stack
+    // (GStreamer's plugins, the sound server's connection), some 50 ms that would otherwise fall on the
+    // opening of the first game. Nothing when nothing would be heard, or when no sound server runs (the
+    // stack is then started only by a game that asks for a player).
+    void prepare(int count);
+    // Whether a sound server answers on this desktop's usual socket (PulseAudio, or PipeWire's stand-in).
+    static bool soundServerPresent();
 
 private:
+    std::shared_ptr<CuePlayer> makePlayer();
+
     QString m_assetRoot;
     Loudness m_loudness;
     std::shared_ptr<CueTrouble> m_trouble = std::make_shared<CueTrouble>();
     bool m_outputsAsked = false;
+    std::vector<std::shared_ptr<CuePlayer>> m_prepared;
 };
 
 // Records every play; a source listed in `failing` fails as a missing file would.
