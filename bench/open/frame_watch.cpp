@@ -1,11 +1,11 @@
 // Times the first complete frame on an X display from outside the program that draws it. The root window's
 // damage events say when pixels changed; after each, the screen is read back, and the frame it shows is
 // dated by the last damage the server reported before the read (the server handles requests in order, so
-// nothing drawn later is in it). Once the screen has settled, the frames of the last second are the
-// reference: the first frame within --threshold of any of them is the complete one.
+// nothing drawn later is in it). The complete frame is the first that the screen then holds, within
+// --threshold of its pixels (0.01), for --hold seconds (0.7); the watch lasts --settle seconds (3).
 //
-//   bench_frame_watch [--settle S] [--threshold FRACTION] [--save FILE.ppm] start COMMAND ARGS...
-//   bench_frame_watch [--settle S] [--threshold FRACTION] [--save FILE.ppm] tap X Y
+//   bench_frame_watch [--settle S] [--hold S] [--threshold FRACTION] [--save FILE.ppm] start COMMAND ARGS...
+//   bench_frame_watch [--settle S] [--hold S] [--threshold FRACTION] [--save FILE.ppm] tap X Y
 //
 // `start` runs the command and times from just before it starts; `tap` clicks at X,Y (XTest) and times from
 // the press. Prints one line: "<ms> ms (<frames> frames seen, first change at <ms> ms)". --save writes the
@@ -186,13 +186,15 @@ double msSince(Clock::time_point from, Clock::time_point to)
 
 int main(int argc, char *argv[])
 {
-    double settle = 3.0, threshold = 0.01;
+    double settle = 3.0, threshold = 0.01, hold = 0.7;
     std::string save;
     int i = 1;
     for (; i + 1 < argc && argv[i][0] == '-'; i += 2) {
         const std::string option = argv[i];
         if (option == "--settle")
             settle = std::atof(argv[i + 1]);
+        else if (option == "--hold")
+            hold = std::atof(argv[i + 1]);
         else if (option == "--threshold")
             threshold = std::atof(argv[i + 1]);
         else if (option == "--save")
@@ -221,8 +223,14 @@ int main(int argc, char *argv[])
         fail("usage: start COMMAND... | tap X Y");
     }
     const Clock::time_point end = start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(settle));
-    while (display.waitForDamage(end))
+    // FRAME_WATCH_DUMP=DIR keeps every frame read, at full size, to see what the timing saw.
+    const char *dump = std::getenv("FRAME_WATCH_DUMP");
+    while (display.waitForDamage(end)) {
         frames.push_back(display.read());
+        if (dump)
+            display.save(std::string(dump) + "/frame" + std::to_string(frames.size() - 1) + "-" +
+                         std::to_string(int(msSince(start, frames.back().at))) + "ms.ppm");
+    }
     if (!save.empty())
         display.save(save);
     if (child > 0) {
@@ -233,23 +241,22 @@ int main(int argc, char *argv[])
         std::printf("no frame drawn\n");
         return 1;
     }
-    // The reference: whatever the last second showed (a countdown or a breathing title changes a little).
-    std::vector<const Frame *> settled;
-    for (const Frame &frame : frames)
-        if (msSince(frame.at, end) <= 1000 && &frame != &frames.front())
-            settled.push_back(&frame);
-    if (settled.empty())
-        settled.push_back(&frames.back());
+    // Complete: the first frame that the screen then holds, within --threshold, for --hold seconds. A
+    // frame still missing a picture is followed by the one that brings it; a wheel that starts to spin
+    // a second later (the round's end) does not count against the frame before it.
+    const auto holdFor = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(hold));
     const bool verbose = std::getenv("FRAME_WATCH_VERBOSE") != nullptr;
     for (size_t k = 1; k < frames.size(); ++k) {
-        double nearest = 1.0;
-        for (const Frame *reference : settled)
-            nearest = std::min(nearest, difference(frames[k], *reference));
+        if (frames[k].at + holdFor > end)
+            break;
+        double worst = 0;
+        for (size_t j = k + 1; j < frames.size() && frames[j].at <= frames[k].at + holdFor; ++j)
+            worst = std::max(worst, difference(frames[j], frames[k]));
         if (verbose)
-            std::fprintf(stderr, "%8.1f ms  %.4f from the settled screen\n", msSince(start, frames[k].at), nearest);
-        if (nearest <= threshold) {
-            std::printf("%.0f ms (%zu frames seen, first change at %.0f ms)\n", msSince(start, frames[k].at), frames.size() - 1,
-                        msSince(start, frames[1].at));
+            std::fprintf(stderr, "%8.1f ms  %.4f at most from it in the next %.1f s\n", msSince(start, frames[k].at), worst, hold);
+        if (worst <= threshold) {
+            std::printf("%.0f ms (%zu frames seen, first change at %.0f ms)\n", std::max(0.0, msSince(start, frames[k].at)),
+                        frames.size() - 1, msSince(start, frames[1].at));
             return 0;
         }
     }
