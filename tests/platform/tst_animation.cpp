@@ -228,6 +228,46 @@ private slots:
         QCOMPARE(runtime->layer(0).x, 80.0);
     }
 
+    // A file shown again at the same scale is ready the moment its view is made (a screen opened again
+    // has its wheel in its first frame) and shares the first view's document; another scale, or a file
+    // changed meanwhile, is read and drawn anew.
+    void aFileShownAgainIsReadyAtOnce()
+    {
+        QDir(m_root.path()).mkpath(QStringLiteral("assets/test"));
+        const QString path = m_root.filePath(QStringLiteral("assets/test/again.riv"));
+        const auto write = [&](const QByteArray &content) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(content);
+        };
+        write(valid);
+        AnimationView::setAssetRoot(m_root.path());
+        const auto viewOf = [](double side) {
+            auto view = std::make_unique<AnimationView>();
+            view->setSize(QSizeF(side, side));
+            view->setSource(QStringLiteral("assets/test/again.riv"));
+            return view;
+        };
+        const auto first = viewOf(200);
+        QVERIFY(!first->ready());
+        QTRY_VERIFY(first->ready());
+
+        const auto again = viewOf(200);
+        QVERIFY(again->ready());
+        QCOMPARE(again->document(), first->document());
+
+        const auto larger = viewOf(800);
+        QVERIFY(!larger->ready());
+        QTRY_VERIFY(larger->ready());
+
+        write(QByteArray(valid).replace(q("'width': 100, 'height': 100"), q("'width': 100, 'height': 50")));
+        const auto changed = viewOf(200);
+        QVERIFY(!changed->ready());
+        QTRY_VERIFY(changed->ready());
+        QCOMPARE(changed->document()->height, 50.0);
+        AnimationView::setAssetRoot(pack);
+    }
+
     void everyAnimationOfThePackLoads_data()
     {
         QTest::addColumn<QString>("path");

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFutureWatcher>
+#include <QHash>
 #include <QLoggingCategory>
 #include <QQuickWindow>
 #include <QSGImageNode>
@@ -16,29 +17,59 @@ Q_LOGGING_CATEGORY(lcAnimation, "lakvora.animation")
 
 namespace lakvora::animation {
 
+// A file as shown at one scale: what a view needs, and what views of the same file and scale share.
+struct LoadedFile {
+    std::shared_ptr<const Document> document;
+    std::vector<QImage> images;
+    QString error;
+};
+
 namespace {
 
 QString g_assetRoot;
 // Seconds added to the clock of every frame: a still picture shows where every motion comes to rest.
 double g_lookAhead = 0;
 
-struct Load {
-    std::shared_ptr<Document> document;
-    std::vector<QImage> images;
-    QString error;
-};
+QString cacheKey(const QString &root, const QString &source, double pictureScale)
+{
+    return root + u'\n' + source + u'\n' + QString::number(pictureScale, 'g', 4);
+}
 
-Load loadFile(const QString &source, const QString &root, double pictureScale)
+// Every file parsed and drawn, for the life of the process: a screen opened again, or a preview of the same
+// size, shows its animations in its first frame instead of parsing the file and drawing its layers from
+// the pictures again on a worker. The file's bytes are kept to notice a changed file (authoring).
+struct Cached {
+    QByteArray bytes;
+    LoadedFile load;
+};
+QHash<QString, Cached> g_cache;
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+const LoadedFile *cached(const QString &source, const QString &root, double pictureScale)
+{
+    const auto it = g_cache.constFind(cacheKey(root, source, pictureScale));
+    if (it == g_cache.constEnd() || it->bytes != readAll(QDir(root).filePath(source)))
+        return nullptr;
+    return &it->load;
+}
+
+Cached loadFile(const QString &source, const QString &root, double pictureScale)
 {
     QFile file(QDir(root).filePath(source));
     if (!file.open(QIODevice::ReadOnly))
-        return {nullptr, {}, QStringLiteral("cannot read %1").arg(file.fileName())};
-    Parsed parsed = parseDocument(file.readAll(), root);
+        return {{}, {nullptr, {}, QStringLiteral("cannot read %1").arg(file.fileName())}};
+    QByteArray bytes = file.readAll();
+    Parsed parsed = parseDocument(bytes, root);
     if (!parsed.document)
-        return {nullptr, {}, parsed.error};
-    auto document = std::make_shared<Document>(std::move(*parsed.document));
+        return {{}, {nullptr, {}, parsed.error}};
+    auto document = std::make_shared<const Document>(std::move(*parsed.document));
     std::vector<QImage> images = renderLayers(*document, root, pictureScale);
-    return {document, std::move(images), {}};
+    return {std::move(bytes), {document, std::move(images), {}}};
 }
 
 } // namespace
@@ -176,28 +207,38 @@ void AnimationView::load()
     update();
     if (m_source.isEmpty())
         return;
-    auto *watcher = new QFutureWatcher<Load>(this);
-    connect(watcher, &QFutureWatcher<Load>::finished, this, [this, watcher, generation] {
+    m_pictureScale = neededScale();
+    if (const LoadedFile *entry = cached(m_source, g_assetRoot, m_pictureScale)) {
+        show(*entry);
+        return;
+    }
+    auto *watcher = new QFutureWatcher<Cached>(this);
+    connect(watcher, &QFutureWatcher<Cached>::finished, this, [this, watcher, generation] {
         watcher->deleteLater();
-        Load result = watcher->result();
+        Cached result = watcher->result();
         if (generation != m_generation)
             return; // another file was asked for meanwhile
-        if (!result.document) {
-            qCWarning(lcAnimation).noquote() << "Animation" << m_source << "not shown:" << result.error;
-            emit failed(result.error);
+        if (!result.load.document) {
+            qCWarning(lcAnimation).noquote() << "Animation" << m_source << "not shown:" << result.load.error;
+            emit failed(result.load.error);
             return;
         }
-        m_document = std::make_unique<Document>(std::move(*result.document));
-        m_runtime = std::make_unique<Runtime>(*m_document);
-        m_runtime->attach(-1, now());
-        m_images = std::move(result.images);
-        m_texturesStale = true;
-        emit readyChanged();
-        wake();
-        emit loaded(new Animation(this));
+        g_cache.insert(cacheKey(g_assetRoot, m_source, m_pictureScale), result);
+        show(result.load);
     });
-    m_pictureScale = neededScale();
     watcher->setFuture(QtConcurrent::run(loadFile, m_source, g_assetRoot, m_pictureScale));
+}
+
+void AnimationView::show(const LoadedFile &file)
+{
+    m_document = file.document;
+    m_runtime = std::make_unique<Runtime>(*m_document);
+    m_runtime->attach(-1, now());
+    m_images = file.images;
+    m_texturesStale = true;
+    emit readyChanged();
+    wake();
+    emit loaded(new Animation(this));
 }
 
 void AnimationView::attachMachine(int machine, StateMachineController *controller)
@@ -283,7 +324,13 @@ void AnimationView::geometryChange(const QRectF &newGeometry, const QRectF &oldG
     // A box that grew well past the pictures' resolution gets sharper ones.
     if (m_document && neededScale() > m_pictureScale * 1.25) {
         m_pictureScale = neededScale();
-        m_images = renderLayers(*m_document, g_assetRoot, m_pictureScale);
+        if (const LoadedFile *entry = cached(m_source, g_assetRoot, m_pictureScale); entry && entry->document == m_document) {
+            m_images = entry->images;
+        } else {
+            m_images = renderLayers(*m_document, g_assetRoot, m_pictureScale);
+            g_cache.insert(cacheKey(g_assetRoot, m_source, m_pictureScale),
+                           {readAll(QDir(g_assetRoot).filePath(m_source)), {m_document, m_images, {}}});
+        }
         m_texturesStale = true;
     }
     update();

@@ -13,6 +13,7 @@
 namespace lakvora::animation {
 
 class AnimationView;
+struct LoadedFile;
 
 // A loaded animation, as the load callback receives it.
 class Animation : public QObject {
@@ -89,6 +90,7 @@ protected:
 private:
     class Ticker;
     void load();
+    void show(const LoadedFile &file);
     void frame();
     void wake();
     double now() const { return m_clock.elapsed() / 1000.0; }
@@ -96,7 +98,7 @@ private:
 
     QString m_source;
     Fit m_fit = Contain;
-    std::unique_ptr<Document> m_document;
+    std::shared_ptr<const Document> m_document; // shared with other views of the file
     std::unique_ptr<Runtime> m_runtime;
     std::vector<QImage> m_images;
     bool m_texturesStale = false;
