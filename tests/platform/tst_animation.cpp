@@ -580,6 +580,40 @@ private slots:
         QVERIFY(view->running());
     }
 
+    // A loop draws a frame only when it moves a pixel: a dot drifting a tenth of a pixel in a second is
+    // left alone, one crossing its box is drawn on most ticks.
+    void aLoopDrawsOnlyFramesThatChangeAPixel_data()
+    {
+        QTest::addColumn<int>("travel");
+        QTest::addColumn<bool>("drawn");
+        QTest::newRow("a tenth of a pixel") << 0 << false;
+        QTest::newRow("across the box") << 80 << true;
+    }
+    void aLoopDrawsOnlyFramesThatChangeAPixel()
+    {
+        QFETCH(int, travel);
+        QFETCH(bool, drawn);
+        QQuickView window;
+        const QByteArray document =
+            q("{'format': 'lakvora-animation', 'version': 1, 'width': 400, 'height': 400,"
+              " 'layers': [{'name': 'dot', 'type': 'shape', 'shape': 'ellipse', 'x': 100, 'y': 200, 'width': 40, 'height': 40,"
+              " 'color': '#ff0000'}],"
+              " 'animation': {'duration': 1, 'loop': true, 'tracks': [{'layer': 'dot', 'property': 'x', 'keys': [[0, 100], [1, 100.1]]}]}}")
+                .replace("100.1", QByteArray::number(travel == 0 ? 100.1 : 100 + travel));
+        AnimationView *view = showDocument(window, m_root, document);
+        QVERIFY(view);
+        QTRY_VERIFY(view->running());
+        QTest::qWait(100); // the first frames, which show the loaded file
+        int frames = 0;
+        connect(&window, &QQuickWindow::frameSwapped, this, [&frames] { ++frames; });
+        QTest::qWait(800);
+        QVERIFY(view->running());
+        if (drawn)
+            QVERIFY2(frames >= 4, qPrintable(QString::number(frames)));
+        else
+            QVERIFY2(frames <= 1, qPrintable(QString::number(frames)));
+    }
+
 private:
     QTemporaryDir m_root;
 };

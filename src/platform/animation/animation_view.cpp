@@ -12,15 +12,24 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <cmath>
+#include <numbers>
 
 Q_LOGGING_CATEGORY(lcAnimation, "lakvora.animation")
 
 namespace lakvora::animation {
 
+// A layer as drawn: its picture cut to what is not transparent, and where that part lies in the layer's box
+// (in artboard units). A frame redraws a layer's part and what lies behind it, not its whole box: a title's
+// text fills a third of its box.
+struct LayerPicture {
+    QImage image;
+    QRectF rect;
+};
+
 // A file as shown at one scale: what a view needs, and what views of the same file and scale share.
 struct LoadedFile {
     std::shared_ptr<const Document> document;
-    std::vector<QImage> images;
+    std::vector<LayerPicture> pictures;
     QString error;
 };
 
@@ -58,6 +67,43 @@ const LoadedFile *cached(const QString &source, const QString &root, double pict
     return &it->load;
 }
 
+std::vector<LayerPicture> drawLayers(const Document &document, const QString &root, double pictureScale)
+{
+    std::vector<LayerPicture> pictures;
+    std::vector<QImage> images = renderLayers(document, root, pictureScale);
+    pictures.reserve(images.size());
+    for (size_t i = 0; i < images.size() && i < document.layers.size(); ++i) {
+        const Layer &layer = document.layers[i];
+        QImage &image = images[i];
+        QRect drawn;
+        if (image.hasAlphaChannel()) {
+            image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+            int top = image.height(), bottom = -1, left = image.width(), right = -1;
+            for (int y = 0; y < image.height(); ++y) {
+                const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+                for (int x = 0; x < image.width(); ++x) {
+                    if (qAlpha(line[x]) == 0)
+                        continue;
+                    top = std::min(top, y);
+                    bottom = y;
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+            }
+            drawn = bottom < 0 ? QRect(0, 0, 1, 1) : QRect(QPoint(left, top), QPoint(right, bottom));
+        } else {
+            drawn = image.rect();
+        }
+        if (image.isNull() || drawn == image.rect()) {
+            pictures.push_back({image, QRectF(0, 0, layer.width, layer.height)});
+            continue;
+        }
+        const double sx = layer.width / image.width(), sy = layer.height / image.height();
+        pictures.push_back({image.copy(drawn), QRectF(drawn.x() * sx, drawn.y() * sy, drawn.width() * sx, drawn.height() * sy)});
+    }
+    return pictures;
+}
+
 Cached loadFile(const QString &source, const QString &root, double pictureScale)
 {
     QFile file(QDir(root).filePath(source));
@@ -68,15 +114,16 @@ Cached loadFile(const QString &source, const QString &root, double pictureScale)
     if (!parsed.document)
         return {{}, {nullptr, {}, parsed.error}};
     auto document = std::make_shared<const Document>(std::move(*parsed.document));
-    std::vector<QImage> images = renderLayers(*document, root, pictureScale);
-    return {std::move(bytes), {document, std::move(images), {}}};
+    std::vector<LayerPicture> pictures = drawLayers(*document, root, pictureScale);
+    return {std::move(bytes), {document, std::move(pictures), {}}};
 }
 
 } // namespace
 
 // Frames come from a timer of their own, not from Qt's animation driver: a running animation of the driver
 // makes the window render every frame of the display, whole, even when nothing here has moved. A motion of
-// a state machine gets 60 frames a second; a decorative loop, whose motion is slow, 25.
+// a state machine gets 60 frames a second; a decorative loop, whose motion is slow, 12.5, of which only those
+// that change a pixel are drawn.
 class AnimationView::Ticker : public QTimer {
 public:
     explicit Ticker(AnimationView *view) : m_view(view)
@@ -87,7 +134,7 @@ public:
     bool running() const { return isActive(); }
     void run(bool smooth)
     {
-        setInterval(smooth ? 16 : 40);
+        setInterval(smooth ? 16 : 80);
         if (isActive())
             return;
         QTimer::start();
@@ -202,7 +249,7 @@ void AnimationView::load()
     disconnect(m_inputs);
     m_runtime.reset();
     m_document.reset();
-    m_images.clear();
+    m_pictures.clear();
     emit readyChanged();
     update();
     if (m_source.isEmpty())
@@ -234,8 +281,9 @@ void AnimationView::show(const LoadedFile &file)
     m_document = file.document;
     m_runtime = std::make_unique<Runtime>(*m_document);
     m_runtime->attach(-1, now());
-    m_images = file.images;
+    m_pictures = file.pictures;
     m_texturesStale = true;
+    m_shownPixels.clear();
     emit readyChanged();
     wake();
     emit loaded(new Animation(this));
@@ -275,6 +323,7 @@ void AnimationView::wake()
     // a picture taken right away would miss.
     if (g_lookAhead > 0 && m_runtime && isVisible()) {
         frame();
+        update();
         return;
     }
     update();
@@ -290,9 +339,38 @@ void AnimationView::frame()
         return;
     }
     m_moving = m_runtime->advance(now() + g_lookAhead);
-    update();
+    // A frame only when some pixel would change: a slow loop (a title breathing) moves less than a pixel
+    // on most ticks, and every frame redraws its box and what lies behind it.
+    if (std::vector<int> look = pixelsShown(); look != m_shownPixels) {
+        m_shownPixels = std::move(look);
+        update();
+    }
     if (!m_moving)
         m_ticker->halt();
+}
+
+double AnimationView::boxScale() const
+{
+    const double sx = width() / m_document->width, sy = height() / m_document->height;
+    return m_fit == Fill ? std::max(sx, sy) : (m_fit == Cover ? std::max(sx, sy) : std::min(sx, sy));
+}
+
+std::vector<int> AnimationView::pixelsShown() const
+{
+    // Each layer's place, size, turn and opacity as whole steps of what the screen can show: a pixel of
+    // place and size, a turn that moves its outermost point half a pixel, an opacity step of 1/64.
+    const double px = boxScale() * (window() ? window()->effectiveDevicePixelRatio() : 1.0);
+    std::vector<int> look;
+    look.reserve(m_document->layers.size() * 5);
+    for (size_t i = 0; i < m_document->layers.size(); ++i) {
+        const Layer &layer = m_document->layers[i];
+        const LayerBase &state = m_runtime->layer(int(i));
+        const double size = std::max(layer.width, layer.height) * state.scale * px;
+        const double turnStep = size > 1 ? 180.0 / std::numbers::pi / size : 360.0;
+        look.insert(look.end(), {int(std::lround(state.x * px)), int(std::lround(state.y * px)), int(std::lround(size)),
+                                 int(std::lround(state.rotation / turnStep)), int(std::lround(std::clamp(state.opacity, 0.0, 1.0) * 64))});
+    }
+    return look;
 }
 
 void AnimationView::itemChange(ItemChange change, const ItemChangeData &value)
@@ -325,11 +403,11 @@ void AnimationView::geometryChange(const QRectF &newGeometry, const QRectF &oldG
     if (m_document && neededScale() > m_pictureScale * 1.25) {
         m_pictureScale = neededScale();
         if (const LoadedFile *entry = cached(m_source, g_assetRoot, m_pictureScale); entry && entry->document == m_document) {
-            m_images = entry->images;
+            m_pictures = entry->pictures;
         } else {
-            m_images = renderLayers(*m_document, g_assetRoot, m_pictureScale);
+            m_pictures = drawLayers(*m_document, g_assetRoot, m_pictureScale);
             g_cache.insert(cacheKey(g_assetRoot, m_source, m_pictureScale),
-                           {readAll(QDir(g_assetRoot).filePath(m_source)), {m_document, m_images, {}}});
+                           {readAll(QDir(g_assetRoot).filePath(m_source)), {m_document, m_pictures, {}}});
         }
         m_texturesStale = true;
     }
@@ -348,16 +426,16 @@ QSGNode *AnimationView::updatePaintNode(QSGNode *old, UpdatePaintNodeData *)
         // A transform node, not a plain one: the software renderer finds a changed layer's place on
         // screen only through a parent whose state it keeps, and a plain node's it does not keep.
         root = new QSGTransformNode;
-        for (size_t i = 0; i < m_images.size() && i < m_document->layers.size(); ++i) {
+        for (size_t i = 0; i < m_pictures.size() && i < m_document->layers.size(); ++i) {
             auto *transform = new QSGTransformNode;
             auto *opacity = new QSGOpacityNode;
             // An image node, not a simple texture node: the software renderer honours only its filtering,
             // and draws a turning picture smooth instead of with jagged edges.
             QSGImageNode *texture = window()->createImageNode();
-            texture->setTexture(window()->createTextureFromImage(m_images[i]));
+            texture->setTexture(window()->createTextureFromImage(m_pictures[i].image));
             texture->setOwnsTexture(true);
             texture->setFiltering(QSGTexture::Linear);
-            texture->setRect(QRectF(0, 0, m_document->layers[i].width, m_document->layers[i].height));
+            texture->setRect(m_pictures[i].rect);
             opacity->appendChildNode(texture);
             transform->appendChildNode(opacity);
             root->appendChildNode(transform);

@@ -14,6 +14,7 @@ namespace lakvora::animation {
 
 class AnimationView;
 struct LoadedFile;
+struct LayerPicture;
 
 // A loaded animation, as the load callback receives it.
 class Animation : public QObject {
@@ -95,18 +96,21 @@ private:
     void wake();
     double now() const { return m_clock.elapsed() / 1000.0; }
     double neededScale() const;
+    double boxScale() const;
+    std::vector<int> pixelsShown() const;
 
     QString m_source;
     Fit m_fit = Contain;
     std::shared_ptr<const Document> m_document; // shared with other views of the file
     std::unique_ptr<Runtime> m_runtime;
-    std::vector<QImage> m_images;
+    std::vector<LayerPicture> m_pictures;
     bool m_texturesStale = false;
     double m_pictureScale = 1.0;
     int m_generation = 0;
     QElapsedTimer m_clock;
     std::unique_ptr<Ticker> m_ticker;
     bool m_moving = false;
+    std::vector<int> m_shownPixels; // what the last frame asked for showed, in screen steps
     QPointer<StateMachineController> m_controller;
     QMetaObject::Connection m_inputs;
 };
