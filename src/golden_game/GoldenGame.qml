@@ -23,9 +23,6 @@ Item {
         objectName: "background"
         anchors.fill: parent
         source: MyApp.asset("assets/golden_game/demo/BG.png")
-        // Decoded at the window's size: a redraw of part of the screen copies it instead of scaling it.
-        sourceSize.width: width
-        sourceSize.height: height
         fillMode: Image.PreserveAspectCrop
     }
     // 1: the wheel centre, behind the wheel.

@@ -23,9 +23,6 @@ Item {
         objectName: "background"
         anchors.fill: parent
         source: MyApp.asset("assets/green_game/bakcground.png")
-        // Decoded at the window's size: a redraw of part of the screen copies it instead of scaling it.
-        sourceSize.width: width
-        sourceSize.height: height
         fillMode: Image.PreserveAspectCrop
     }
     // The main area: bands of 2 : 11 : 2, redrawn from the provider at every change.

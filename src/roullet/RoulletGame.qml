@@ -20,9 +20,6 @@ Item {
         objectName: "background"
         anchors.fill: parent
         source: MyApp.asset("assets/roullet/bg.png")
-        // Decoded at the window's size: a redraw of part of the screen copies it instead of scaling it.
-        sourceSize.width: width
-        sourceSize.height: height
         fillMode: Image.PreserveAspectCrop
     }
 
