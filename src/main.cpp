@@ -76,6 +76,10 @@ int main(int argc, char *argv[])
     toolkitStarting = qInstallMessageHandler(displayFailure);
     QGuiApplication app(argc, argv);
     qInstallMessageHandler(toolkitStarting);
+    if (parsed.settings->openGlRenderer) {
+        QTextStream(stdout) << startup::openGlRenderer() << '\n';
+        return 0;
+    }
     QGuiApplication::setApplicationVersion(QStringLiteral(LAKVORA_VERSION));
     QGuiApplication::setDesktopFileName(QStringLiteral("lakvora"));
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));

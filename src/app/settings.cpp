@@ -214,8 +214,11 @@ SettingsParse parseSettings(const QStringList &arguments, const QProcessEnvironm
     const QCommandLineOption cursor(QStringLiteral("cursor"), QStringLiteral("Show the mouse pointer (hidden on a full-screen kiosk)."));
     const QCommandLineOption printConfig(QStringLiteral("print-config"),
                                          QStringLiteral("Show every setting's value and where it comes from, then exit."));
-    parser.addOptions(
-        {assets, screen, windowed, preview, machine, set, gallery, size, volume, mute, renderer, logLevel, cursor, printConfig});
+    // The program asks itself in a child process which renderer OpenGL has here.
+    QCommandLineOption openGlRenderer(QStringLiteral("opengl-renderer"), QStringLiteral("Print OpenGL's renderer and exit."));
+    openGlRenderer.setFlags(QCommandLineOption::HiddenFromHelp);
+    parser.addOptions({assets, screen, windowed, preview, machine, set, gallery, size, volume, mute, renderer, logLevel, cursor,
+                       printConfig, openGlRenderer});
 
     if (!parser.parse(arguments))
         return failure(parser.errorText());
@@ -297,6 +300,7 @@ SettingsParse parseSettings(const QStringList &arguments, const QProcessEnvironm
         s.previewInputs.insert(assignment.left(equals), value);
     }
     s.galleryDir = parser.value(gallery);
+    s.openGlRenderer = parser.isSet(openGlRenderer);
     if (parser.isSet(size)) {
         if (s.galleryDir.isEmpty())
             return failure(QStringLiteral("--size needs --gallery"));

@@ -34,6 +34,8 @@ struct AppSettings {
     // The screen gallery: a picture of every screen into this folder, at this size.
     QString galleryDir;
     QSize gallerySize{1920, 1080};
+    // Only print OpenGL's renderer (the kiosk's own child run, which keeps the drivers out of the kiosk).
+    bool openGlRenderer = false;
 };
 
 // Where a setting is looked up: the command line, then the environment for the two that Google's tools

@@ -19,6 +19,7 @@
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
+#include <QProcess>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
 #include <QRegularExpression>
@@ -105,20 +106,43 @@ QStringList loadFonts(const QString &assetRoot)
     return failed;
 }
 
-namespace {
-
-bool probeOpenGlIsSoftware()
+QString openGlRenderer()
 {
     QOffscreenSurface surface;
     surface.create();
     QOpenGLContext context;
     if (!context.create() || !context.makeCurrent(&surface))
-        return false; // no OpenGL at all: Qt Quick finds its own way
-    const QString renderer = QString::fromLatin1(reinterpret_cast<const char *>(context.functions()->glGetString(GL_RENDERER))).toLower();
+        return {};
+    QString renderer = QString::fromLatin1(reinterpret_cast<const char *>(context.functions()->glGetString(GL_RENDERER)));
     context.doneCurrent();
+    return renderer;
+}
+
+namespace {
+
+// The context is made by a child run of this program: the OpenGL drivers it loads (Mesa and LLVM, some
+// 50 MB) would otherwise stay in the kiosk for its whole run, and a driver that crashes takes the child
+// with it, not the kiosk.
+bool probeOpenGlIsSoftware()
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--opengl-renderer")});
+    const bool answered = child.waitForFinished(10000) && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0;
+    if (!answered) {
+        child.kill();
+        child.waitForFinished(1000);
+        qCWarning(lcStartup).noquote()
+            << "OpenGL could not be asked (the check ended without an answer): the screens use the software renderer";
+        return true;
+    }
+    const QString renderer = QString::fromUtf8(child.readAllStandardOutput()).trimmed();
+    if (renderer.isEmpty())
+        return false; // no OpenGL at all: Qt Quick finds its own way
     qCInfo(lcStartup).noquote() << "OpenGL renderer:" << sys::forLog(renderer);
-    return renderer.contains(QLatin1String("llvmpipe")) || renderer.contains(QLatin1String("softpipe"))
-           || renderer.contains(QLatin1String("software")) || renderer.contains(QLatin1String("swr"));
+    const QString name = renderer.toLower();
+    return name.contains(QLatin1String("llvmpipe")) || name.contains(QLatin1String("softpipe")) || name.contains(QLatin1String("software"))
+           || name.contains(QLatin1String("swr"));
 }
 
 QString firstLine(const QString &path)

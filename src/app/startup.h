@@ -38,6 +38,10 @@ QStringList loadFonts(const QString &assetRoot);
 // QT_QUICK_BACKEND in the environment wins over "auto". Returns the renderer chosen.
 QString chooseRenderer(const QString &choice);
 
+// OpenGL's name for what draws it here (GL_RENDERER), from a context of its own; empty without OpenGL.
+// `lakvora --opengl-renderer` prints it, for the kiosk to ask without loading the drivers itself.
+QString openGlRenderer();
+
 // Whether OpenGL is drawn by the processor here. Asking OpenGL (`probe`) makes a whole context, with Mesa
 // and its compiler loaded: some 100 ms of every start. The answer is kept in `cacheFile` for the machine
 // and drivers that `fingerprint` describes and asked again only when they change.
