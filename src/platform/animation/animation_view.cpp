@@ -122,7 +122,7 @@ Cached loadFile(const QString &source, const QString &root, double pictureScale)
 
 // Frames come from a timer of their own, not from Qt's animation driver: a running animation of the driver
 // makes the window render every frame of the display, whole, even when nothing here has moved. A motion of
-// a state machine gets 60 frames a second; a decorative loop, whose motion is slow, 12.5, of which only those
+// a state machine gets 60 frames a second; a decorative loop, whose motion is slow, 10, of which only those
 // that change a pixel are drawn.
 class AnimationView::Ticker : public QTimer {
 public:
@@ -134,7 +134,7 @@ public:
     bool running() const { return isActive(); }
     void run(bool smooth)
     {
-        setInterval(smooth ? 16 : 80);
+        setInterval(smooth ? 16 : 100);
         if (isActive())
             return;
         QTimer::start();
