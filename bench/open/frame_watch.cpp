@@ -228,8 +228,8 @@ int main(int argc, char *argv[])
     while (display.waitForDamage(end)) {
         frames.push_back(display.read());
         if (dump)
-            display.save(std::string(dump) + "/frame" + std::to_string(frames.size() - 1) + "-" +
-                         std::to_string(int(msSince(start, frames.back().at))) + "ms.ppm");
+            display.save(std::string(dump) + "/frame" + std::to_string(frames.size() - 1) + "-"
+                         + std::to_string(int(msSince(start, frames.back().at))) + "ms.ppm");
     }
     if (!save.empty())
         display.save(save);
