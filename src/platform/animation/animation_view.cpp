@@ -351,8 +351,9 @@ void AnimationView::frame()
 
 double AnimationView::boxScale() const
 {
+    // Pixels per artboard unit; a stretched box counts its larger direction.
     const double sx = width() / m_document->width, sy = height() / m_document->height;
-    return m_fit == Fill ? std::max(sx, sy) : (m_fit == Cover ? std::max(sx, sy) : std::min(sx, sy));
+    return m_fit == Contain ? std::min(sx, sy) : std::max(sx, sy);
 }
 
 std::vector<int> AnimationView::pixelsShown() const
@@ -391,9 +392,7 @@ double AnimationView::neededScale() const
     const double dpr = window() ? window()->effectiveDevicePixelRatio() : 1.0;
     if (!m_document || width() <= 0 || height() <= 0)
         return width() > 0 && height() > 0 ? std::clamp(std::max(width(), height()) / 600.0 * dpr, 0.25, 3.0) : 1.0;
-    const double sx = width() / m_document->width, sy = height() / m_document->height;
-    const double shown = m_fit == Fill ? std::max(sx, sy) : (m_fit == Cover ? std::max(sx, sy) : std::min(sx, sy));
-    return std::clamp(shown * dpr, 0.25, 3.0);
+    return std::clamp(boxScale() * dpr, 0.25, 3.0);
 }
 
 void AnimationView::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry)
@@ -448,7 +447,7 @@ QSGNode *AnimationView::updatePaintNode(QSGNode *old, UpdatePaintNodeData *)
     if (m_fit == Fill) {
         fit.scale(sx, sy);
     } else {
-        const double s = m_fit == Cover ? std::max(sx, sy) : std::min(sx, sy);
+        const double s = boxScale();
         fit.translate((width() - m_document->width * s) / 2, (height() - m_document->height * s) / 2);
         fit.scale(s, s);
     }
