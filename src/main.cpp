@@ -3,6 +3,7 @@
 #include "app/qml_plugins.h"
 #include "app/settings.h"
 #include "app/startup.h"
+#include "auth/splash.h"
 #include "platform/store/store_instance.h"
 #include "platform/system/log_text.h"
 #include "platform/system/screen_awake.h"
@@ -127,6 +128,9 @@ int main(int argc, char *argv[])
         preview.load(QUrl(QStringLiteral("qrc:/qt/qml/Lakvora/app/Preview.qml")));
         return preview.rootObjects().isEmpty() ? 1 : app.exec();
     }
+
+    // Decoded beside the GUI thread's making of the window and its style, which takes longer.
+    root.preparePicture(SplashState::picture());
 
     // From here on a stop request ends the event loop as Exit does, so that whatever the start-up takes from
     // the desktop (the lock, the screen saver) is given back; one that comes before the loop runs is acted

@@ -30,7 +30,10 @@ QHash<QString, QUrl> screenTable()
 } // namespace
 
 MyApp::MyApp(Services services, QString assetRoot, QObject *parent)
-    : QObject(parent), m_services(std::move(services)), m_assetRoot(std::move(assetRoot))
+    : QObject(parent)
+    , m_services(std::move(services))
+    , m_assetRoot(std::move(assetRoot))
+    , m_pictures(std::make_shared<PreparedPictures>(m_assetRoot))
 {
     Q_ASSERT(!g_root);
     g_root = this;
@@ -84,6 +87,8 @@ QUrl MyApp::asset(const QString &path) const
         m_reportedMissing.insert(path);
         qCWarning(lcAssets).noquote() << "Missing asset" << path << "in" << m_assetRoot;
     }
+    if (m_pictures->isPrepared(path))
+        return QUrl(QStringLiteral("image://prepared/") + path);
     return QUrl::fromLocalFile(file);
 }
 

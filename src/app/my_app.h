@@ -2,6 +2,7 @@
 
 #include "app/game_registry.h"
 #include "app/navigator.h"
+#include "app/prepared_pictures.h"
 #include "platform/services.h"
 
 #include <QObject>
@@ -37,6 +38,10 @@ public:
 
     // A path such as "assets/auth/login.png" as a URL for QML.
     Q_INVOKABLE QUrl asset(const QString &path) const;
+    // Starts decoding a picture that a screen about to be made will show (see PreparedPictures).
+    void preparePicture(const QString &path) { m_pictures->prepare(path); }
+    // A provider for an engine that loads our screens; the engine owns it.
+    QQuickImageProvider *pictureProvider() const { return new PreparedPictureProvider(m_pictures); }
 
     // Shows the first screen; start-up calls it once the store is ready.
     void start();
@@ -48,6 +53,7 @@ private:
     Services m_services;
     QString m_assetRoot;
     mutable QSet<QString> m_reportedMissing;
+    std::shared_ptr<PreparedPictures> m_pictures;
     Navigator m_navigator;
     GameRegistry m_games;
 };

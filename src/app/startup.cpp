@@ -1,5 +1,6 @@
 #include "startup.h"
 
+#include "app/my_app.h"
 #include "platform/system/log_text.h"
 
 #include <QCoreApplication>
@@ -40,6 +41,8 @@ namespace lakvora::startup {
 void prepareEngine(QQmlEngine &engine)
 {
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    if (const MyApp *root = MyApp::instance())
+        engine.addImageProvider(QStringLiteral("prepared"), root->pictureProvider());
 }
 
 QQuickWindow *loadWindow(QQmlApplicationEngine &engine)

@@ -13,7 +13,7 @@ Rectangle {
 
     Image {
         anchors.fill: parent
-        source: MyApp.asset("assets/login/splash.png")
+        source: MyApp.asset(logic.picture)
         fillMode: Image.PreserveAspectCrop
     }
 

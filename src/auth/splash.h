@@ -17,6 +17,7 @@ class SplashState : public QObject {
     QML_ELEMENT
     Q_PROPERTY(double progress READ progress NOTIFY progressChanged)
     Q_PROPERTY(QString userName READ userName NOTIFY progressChanged)
+    Q_PROPERTY(QString picture READ picture CONSTANT)
 
 public:
     explicit SplashState(QObject *parent = nullptr);
@@ -24,6 +25,8 @@ public:
 
     double progress() const { return m_progress; }
     QString userName() const { return m_userName; }
+    // The screen's background; start-up decodes it ahead of the screen.
+    static QString picture() { return QStringLiteral("assets/login/splash.png"); }
 
     // Starts the one-second progress timer; the screen calls it once it exists.
     Q_INVOKABLE void start();

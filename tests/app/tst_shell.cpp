@@ -1,12 +1,15 @@
 // Start-up, the root's registry of game state objects, and navigation, in a real Qt Quick window.
 #include "app/my_app.h"
 #include "app/startup.h"
+#include "auth/splash.h"
 #include "roullet/rollet_provider.h"
 #include "platform/store/store_instance.h"
 #include "support/fakes.h"
 #include "support/qml.h"
 
 #include <QCursor>
+#include <QDir>
+#include <QImage>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
@@ -295,6 +298,53 @@ private slots:
         root.navigator()->go(QStringLiteral("Nowhere"));
         QCOMPARE(currentScreen(stack), before);
         QCOMPARE(root.navigator()->screen(), QStringLiteral("Named"));
+    }
+
+    // The splash's picture is decoded on a worker while the window is made: the splash has it at once, as
+    // it would from its file. Asked for again, at a size, or never prepared, a picture is read from its file.
+    void aPreparedPictureIsShownAsItsFileWouldBe()
+    {
+        test::Fakes fakes;
+        const QString path = SplashState::picture();
+        QImage file(64, 36, QImage::Format_RGB32);
+        file.fill(QColor(20, 40, 120));
+        QVERIFY(QDir(fakes.dir.path()).mkpath(QFileInfo(path).path()));
+        QVERIFY(file.save(fakes.dir.filePath(path)));
+
+        MyApp root(fakes.services(), fakes.dir.path());
+        QCOMPARE(root.asset(path), QUrl::fromLocalFile(fakes.dir.filePath(path)));
+        root.preparePicture(path);
+        root.preparePicture(path);
+        QCOMPARE(root.asset(path), QUrl(QStringLiteral("image://prepared/") + path));
+
+        QQmlApplicationEngine engine;
+        QQuickWindow *window = startup::loadWindow(engine);
+        QString error;
+        QVERIFY(startup::enterFullScreen(*window, -1, true, error));
+        root.start();
+        QQuickItem *background = nullptr;
+        for (QQuickItem *item : currentScreen(stackOf(window))->findChildren<QQuickItem *>()) {
+            if (item->property("source").toUrl().scheme() == QStringLiteral("image"))
+                background = item;
+        }
+        QVERIFY(background);
+        // Ready as the screen is made, not a frame later.
+        QCOMPARE(background->property("status").toInt(), 1);
+        QCOMPARE(background->property("sourceSize").toSize(), file.size());
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        const QImage shown = window->grabWindow();
+        QCOMPARE(shown.pixelColor(2, shown.height() - 3), file.pixelColor(0, 0));
+
+        // The worker's picture went to the screen; what is asked for later comes from the file.
+        PreparedPictures pictures(fakes.dir.path());
+        pictures.prepare(path);
+        QCOMPARE(pictures.take(path, {}), file);
+        QCOMPARE(pictures.take(path, {}), file);
+        pictures.prepare(QStringLiteral("assets/none.png"));
+        QVERIFY(pictures.take(QStringLiteral("assets/none.png"), {}).isNull());
+        PreparedPictures sized(fakes.dir.path());
+        sized.prepare(path);
+        QCOMPARE(sized.take(path, QSize(32, 18)).size(), QSize(32, 18));
     }
 
     // OpenGL is asked once per machine and drivers: a start with the same fingerprint reads the answer; a
