@@ -21,13 +21,6 @@ QImage decode(const QString &file, const QSize &requestedSize)
 
 PreparedPictures::PreparedPictures(QString assetRoot) : m_root(std::move(assetRoot)) {}
 
-// A decoding still running when the program ends is waited for: it reads only its own file.
-PreparedPictures::~PreparedPictures()
-{
-    for (QFuture<QImage> &future : m_pending)
-        future.waitForFinished();
-}
-
 void PreparedPictures::prepare(const QString &path)
 {
     const QMutexLocker lock(&m_mutex);

@@ -18,9 +18,6 @@ namespace lakvora {
 class PreparedPictures {
 public:
     explicit PreparedPictures(QString assetRoot);
-    ~PreparedPictures();
-    PreparedPictures(const PreparedPictures &) = delete;
-    PreparedPictures &operator=(const PreparedPictures &) = delete;
 
     // Starts decoding an asset path such as "assets/login/splash.png"; a path already started is left be.
     void prepare(const QString &path);
