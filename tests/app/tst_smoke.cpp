@@ -3,6 +3,7 @@
 #include "support/kiosk.h"
 
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QProcess>
 #include <QStandardPaths>
@@ -13,25 +14,46 @@ class Smoke : public QObject {
     Q_OBJECT
 
 private slots:
+    // The embedded store never loads the Firestore client (gRPC and its libraries cost every start some
+    // 25 ms); a Firestore store loads it into the program, which lends it the core. Nothing answers at
+    // the emulator's address: the splash's check fails, as on a lost network, and the login screen follows.
+    void startsCleanly_data()
+    {
+        QTest::addColumn<QStringList>("store");
+        QTest::addColumn<bool>("client");
+        QTest::newRow("embedded") << QStringList{QStringLiteral("--store"), QStringLiteral("local")} << false;
+        QTest::newRow("firestore") << QStringList{QStringLiteral("--project"),        QStringLiteral("smoke"),
+                                                  QStringLiteral("--emulator-host"),  QStringLiteral("127.0.0.1:9"),
+                                                  QStringLiteral("--store-deadline"), QStringLiteral("1")}
+                                   << true;
+    }
     void startsCleanly()
     {
+        QFETCH(QStringList, store);
+        QFETCH(bool, client);
         QTemporaryDir home;
         QProcessEnvironment environment = lakvora::test::kioskEnvironment(QString(), home);
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("lakvora.navigation.debug=true"));
         QProcess app;
         app.setProcessEnvironment(environment);
-        app.start(QStringLiteral(LAKVORA_APP), {QStringLiteral("--store-path"), home.filePath(QStringLiteral("store.sqlite3"))});
+        app.start(QStringLiteral(LAKVORA_APP),
+                  QStringList{QStringLiteral("--store-path"), home.filePath(QStringLiteral("store.sqlite3"))} + store);
         QVERIFY(app.waitForStarted());
         // The splash decides after five seconds.
         QVERIFY(!app.waitForFinished(6500));
+        QFile maps(QStringLiteral("/proc/%1/maps").arg(app.processId()));
+        QVERIFY(maps.open(QIODevice::ReadOnly));
+        const QByteArray mapped = maps.readAll();
         app.terminate();
         app.waitForFinished(5000);
         const QString errors = QString::fromLocal8Bit(app.readAllStandardError());
         QVERIFY2(errors.contains(QStringLiteral("to \"Splash\"")) && errors.contains(QStringLiteral("to \"LoginPage\"")),
                  qPrintable(errors));
-        for (const char *sign : {"Missing asset", "not shown", "qrc:", "TypeError", "ReferenceError", "Cannot open"})
+        for (const char *sign : {"Missing asset", "not shown", "qrc:", "TypeError", "ReferenceError", "Cannot open", "could not be loaded"})
             QVERIFY2(!errors.contains(QLatin1String(sign)), qPrintable(errors));
+        QCOMPARE(mapped.contains("liblakvora-firestore"), client);
+        QCOMPARE(mapped.contains("libgrpc"), client);
     }
 
     // Without a display or a store: one picture per screen and state, each of the size asked for.

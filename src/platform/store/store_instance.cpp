@@ -1,9 +1,11 @@
 #include "store_instance.h"
 
-#include "firestore/firestore_backend.h"
 #include "local/local_backend.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
+#include <QLibrary>
 #include <QStandardPaths>
 
 namespace lakvora::store {
@@ -11,6 +13,26 @@ namespace lakvora::store {
 namespace {
 std::unique_ptr<DocumentStore> g_store;
 bool g_initialised = false;
+
+using MakeFirestore = StoreBackend *(*)(const StoreSettings &);
+
+// The Firestore client's library, loaded by the first Firestore store of the process and kept for its
+// life: the installed one beside the program, else the build tree's.
+MakeFirestore firestoreClient()
+{
+    static MakeFirestore make = nullptr;
+    if (make)
+        return make;
+    QString path = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../" LAKVORA_FIRESTORE_LIBRARY));
+    if (!QFileInfo::exists(path))
+        path = QStringLiteral(LAKVORA_BUILD_FIRESTORE_LIBRARY);
+    QLibrary library(path);
+    library.setLoadHints(QLibrary::ResolveAllSymbolsHint);
+    make = reinterpret_cast<MakeFirestore>(library.resolve("lakvora_firestore_backend"));
+    if (!make)
+        throw StoreError(StoreError::Code::Internal, QStringLiteral("The Firestore client could not be loaded: ") + library.errorString());
+    return make;
+}
 } // namespace
 
 QString StoreSettings::defaultLocalPath()
@@ -21,7 +43,7 @@ QString StoreSettings::defaultLocalPath()
 std::unique_ptr<StoreBackend> makeBackend(const StoreSettings &settings)
 {
     if (settings.kind == StoreSettings::Kind::Firestore)
-        return std::make_unique<FirestoreBackend>(settings);
+        return std::unique_ptr<StoreBackend>(firestoreClient()(settings));
     return LocalBackend::open(settings.localPath.isEmpty() ? StoreSettings::defaultLocalPath() : settings.localPath);
 }
 

@@ -594,3 +594,10 @@ std::unique_ptr<ChangeFeed> FirestoreBackend::watch(CollectionRef collection)
 }
 
 } // namespace lakvora::store
+
+// What a program that loads this library calls (see store::makeBackend); errors of the making are thrown
+// as they are.
+extern "C" Q_DECL_EXPORT lakvora::store::StoreBackend *lakvora_firestore_backend(const lakvora::store::StoreSettings &settings)
+{
+    return new lakvora::store::FirestoreBackend(settings);
+}
