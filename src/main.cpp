@@ -8,13 +8,15 @@
 #include "platform/system/log_text.h"
 #include "platform/system/screen_awake.h"
 
+#include <QFuture>
 #include <QGuiApplication>
 #include <QLocale>
 #include <QLoggingCategory>
 #include <QProcessEnvironment>
+#include <QScopeGuard>
 #include <QQmlApplicationEngine>
-#include <QQuickStyle>
 #include <QQuickWindow>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QTextStream>
 
 #include <cstdlib>
@@ -84,12 +86,12 @@ int main(int argc, char *argv[])
     QGuiApplication::setApplicationVersion(QStringLiteral(LAKVORA_VERSION));
     QGuiApplication::setDesktopFileName(QStringLiteral("lakvora"));
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-    QQuickStyle::setStyle(QStringLiteral("Material"));
 
     const QString assets = startup::assetRoot(parsed.settings->assetRoot);
-    startup::loadFonts(assets);
-    if (!parsed.settings->galleryDir.isEmpty())
+    if (!parsed.settings->galleryDir.isEmpty()) {
+        startup::loadFonts(assets);
         return gallery::run(parsed.settings->galleryDir, parsed.settings->gallerySize, assets);
+    }
     time::QtScheduler scheduler;
     time::SystemClock clock;
     std::unique_ptr<prefs::SettingsPreferences> preferencesFile;
@@ -120,6 +122,7 @@ int main(int argc, char *argv[])
 
     if (!settings.previewAnimation.isEmpty()) {
         // Authoring: one file in a window, no store, no games.
+        startup::loadFonts(assets);
         QQmlApplicationEngine preview;
         startup::prepareEngine(preview);
         preview.setInitialProperties({{QStringLiteral("source"), settings.previewAnimation},
@@ -129,8 +132,11 @@ int main(int argc, char *argv[])
         return preview.rootObjects().isEmpty() ? 1 : app.exec();
     }
 
-    // Decoded beside the GUI thread's making of the window and its style, which takes longer.
+    // The splash's picture and the pack's fonts are read on workers while the GUI thread makes the window.
     root.preparePicture(SplashState::picture());
+    QFuture<startup::PackFonts> fonts = QtConcurrent::run(startup::addFonts, assets);
+    // The font database belongs to the application: a start that ends early waits for the worker first.
+    const auto fontsAdded = qScopeGuard([&fonts] { fonts.waitForFinished(); });
 
     // From here on a stop request ends the event loop as Exit does, so that whatever the start-up takes from
     // the desktop (the lock, the screen saver) is given back; one that comes before the loop runs is acted
@@ -172,7 +178,8 @@ int main(int argc, char *argv[])
     }
     root.services().store = &store::instance();
 
-    // Step 5: the root's first screen.
+    // Step 5: the root's first screen, whose logo may draw a text of the pack's fonts.
+    startup::nameFonts(fonts.result());
     root.start();
     // The sound stack starts once the splash is on screen: before it, it would hold the first frame back,
     // and left to the first game it would hold that game's opening back.

@@ -1,27 +1,48 @@
 import QtQuick
-import QtQuick.Controls
-import QtQuick.Controls.Material
-import QtQuick.Templates as T
 import Lakvora
 
-ApplicationWindow {
+// The one window, a plain one: nothing of the controls and their style is loaded before the first screen
+// is drawn (the screens that use them bring them; the style and its amber come from qtquickcontrols2.conf).
+Window {
     id: window
     title: MyApp.title
     // Start-up shows the window once it is full screen.
     visible: false
     color: "black"
-    Material.primary: Material.Amber
 
-    StackView {
+    // The screen shown; a move replaces it whole, there is nothing to go back to.
+    Item {
         id: stack
         objectName: "stack"
         anchors.fill: parent
+        property Item currentItem: null
+        readonly property int depth: currentItem ? 1 : 0
     }
 
     Connections {
         target: MyApp.navigator
         function onMoved(url, args) {
-            stack.replace(null, url, args, StackView.Immediate);
+            const type = Qt.createComponent(url);
+            if (type.status !== Component.Ready) {
+                console.warn(type.errorString());
+                return;
+            }
+            // Made at the window's size, so that what it lays out at its completion fits already.
+            const screen = type.createObject(stack, Object.assign({
+                        "width": stack.width,
+                        "height": stack.height
+                    }, args)) as Item;
+            if (!screen)
+                return;
+            screen.width = Qt.binding(() => stack.width);
+            screen.height = Qt.binding(() => stack.height);
+            const before = stack.currentItem;
+            stack.currentItem = screen;
+            // Out of the window at once, gone on the next turn of the event loop.
+            if (before) {
+                before.parent = null;
+                before.destroy();
+            }
         }
         function onDialogRequested(url, args) {
             const type = Qt.createComponent(url);
@@ -29,9 +50,8 @@ ApplicationWindow {
                 console.warn(type.errorString());
                 return;
             }
-            const dialog = type.createObject(window.contentItem, args) as T.Popup;
-            dialog.closed.connect(dialog.destroy);
-            dialog.open();
+            // It opens itself, and goes when it closes.
+            type.createObject(window.contentItem, args);
         }
     }
 }

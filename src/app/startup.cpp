@@ -80,7 +80,7 @@ bool enterFullScreen(QQuickWindow &window, int screenIndex, bool windowed, QStri
     return true;
 }
 
-QStringList loadFonts(const QString &assetRoot)
+PackFonts addFonts(const QString &assetRoot)
 {
     const QDir fonts(QDir(assetRoot).filePath(QStringLiteral("fonts")));
     QFile mapFile(fonts.filePath(QStringLiteral("families.json")));
@@ -89,9 +89,9 @@ QStringList loadFonts(const QString &assetRoot)
         qCWarning(lcStartup).noquote() << "The asset pack" << assetRoot
                                        << "has no fonts/families.json: the screens' digits and titles are drawn in a stand-in font;"
                                           " copy the pack's fonts/ folder with it (cp -rL follows the installed pack's links)";
-        return {QStringLiteral("fonts/families.json")};
+        return {{}, {QStringLiteral("fonts/families.json")}};
     }
-    QStringList failed;
+    PackFonts loaded;
     const QJsonObject map = QJsonDocument::fromJson(mapFile.readAll()).object();
     for (auto it = map.begin(); it != map.end(); ++it) {
         const int id = QFontDatabase::addApplicationFont(fonts.filePath(it.value().toString()));
@@ -99,14 +99,26 @@ QStringList loadFonts(const QString &assetRoot)
         if (families.isEmpty()) {
             qCWarning(lcStartup).noquote() << "Font" << fonts.filePath(it.value().toString()) << "for" << it.key()
                                            << "could not be loaded: the screens draw it in a stand-in font";
-            failed.append(it.key());
+            loaded.failed.append(it.key());
             continue;
         }
         // An operator's pack may bring the original font, whose family already has the name.
         if (families.constFirst() != it.key())
-            QFont::insertSubstitution(it.key(), families.constFirst());
+            loaded.families.append({it.key(), families.constFirst()});
     }
-    return failed;
+    return loaded;
+}
+
+QStringList nameFonts(const PackFonts &fonts)
+{
+    for (const auto &[name, family] : fonts.families)
+        QFont::insertSubstitution(name, family);
+    return fonts.failed;
+}
+
+QStringList loadFonts(const QString &assetRoot)
+{
+    return nameFonts(addFonts(assetRoot));
 }
 
 QString openGlRenderer()

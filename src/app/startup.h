@@ -2,10 +2,13 @@
 
 #include <QLoggingCategory>
 
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
+#include <utility>
 
 class QQmlEngine;
 class QQmlApplicationEngine;
@@ -31,6 +34,15 @@ bool enterFullScreen(QQuickWindow &window, int screenIndex, bool windowed, QStri
 // names the screens use. Returns the families it could not load, or the map itself when the pack has none;
 // each is logged.
 QStringList loadFonts(const QString &assetRoot);
+// loadFonts in two steps: adding the pack's font files, which reads them and the system's font
+// configuration (some 15 ms here) and may run on a worker while the window is made, then naming them on
+// the GUI thread.
+struct PackFonts {
+    QList<std::pair<QString, QString>> families; // name the screens use, family of the file
+    QStringList failed;
+};
+PackFonts addFonts(const QString &assetRoot);
+QStringList nameFonts(const PackFonts &fonts);
 
 // Chooses the scene-graph renderer before any window exists: "software", "opengl", or "auto", which takes
 // the software renderer when OpenGL itself is drawn by the processor (Mesa's llvmpipe and the like): it
