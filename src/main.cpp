@@ -8,6 +8,7 @@
 #include "platform/system/log_text.h"
 #include "platform/system/screen_awake.h"
 
+#include <QDir>
 #include <QFuture>
 #include <QGuiApplication>
 #include <QLocale>
@@ -16,6 +17,7 @@
 #include <QScopeGuard>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
+#include <QStandardPaths>
 #include <QtConcurrent/QtConcurrentRun>
 #include <QTextStream>
 
@@ -118,7 +120,7 @@ int main(int argc, char *argv[])
     sys::QtProcessExit processExit;
     MyApp root(
         {.scheduler = &scheduler, .clock = &clock, .preferences = &preferences, .cues = &cues, .console = &console, .exit = &processExit},
-        assets);
+        assets, QDir(QStandardPaths::writableLocation(QStandardPaths::CacheLocation)).filePath(QStringLiteral("pictures")));
 
     if (!settings.previewAnimation.isEmpty()) {
         // Authoring: one file in a window, no store, no games.
@@ -182,11 +184,18 @@ int main(int argc, char *argv[])
     startup::nameFonts(fonts.result());
     root.start();
     // The sound stack starts once the splash is on screen: before it, it would hold the first frame back,
-    // and left to the first game it would hold that game's opening back.
+    // and left to the first game it would hold that game's opening back. The pictures of a new pack are
+    // decoded then too, on a core left idle.
+    QFuture<void> pictures;
     QObject::connect(
-        window, &QQuickWindow::frameSwapped, &app, [&cues] { cues.prepare(3); },
+        window, &QQuickWindow::frameSwapped, &app,
+        [&cues, &root, &pictures] {
+            cues.prepare(3);
+            pictures = root.keepAllPictures();
+        },
         Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
     const int status = app.exec();
+    pictures.cancel();
     store::shutdown();
     return status;
 }

@@ -29,11 +29,11 @@ QHash<QString, QUrl> screenTable()
 }
 } // namespace
 
-MyApp::MyApp(Services services, QString assetRoot, QObject *parent)
+MyApp::MyApp(Services services, QString assetRoot, QString pictureCache, QObject *parent)
     : QObject(parent)
     , m_services(std::move(services))
     , m_assetRoot(std::move(assetRoot))
-    , m_pictures(std::make_shared<PreparedPictures>(m_assetRoot))
+    , m_pictures(std::make_shared<PreparedPictures>(m_assetRoot, std::move(pictureCache)))
 {
     Q_ASSERT(!g_root);
     g_root = this;
@@ -87,9 +87,9 @@ QUrl MyApp::asset(const QString &path) const
         m_reportedMissing.insert(path);
         qCWarning(lcAssets).noquote() << "Missing asset" << path << "in" << m_assetRoot;
     }
-    if (m_pictures->isPrepared(path))
-        return QUrl(QStringLiteral("image://prepared/") + path);
-    return QUrl::fromLocalFile(file);
+    if (path.endsWith(QLatin1String(".gif"), Qt::CaseInsensitive))
+        return QUrl::fromLocalFile(file);
+    return QUrl(QStringLiteral("image://prepared/") + path);
 }
 
 void MyApp::start()

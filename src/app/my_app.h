@@ -22,8 +22,9 @@ class MyApp : public QObject {
     Q_PROPERTY(lakvora::Navigator *navigator READ navigator CONSTANT)
 
 public:
-    // `assetRoot` is the folder that holds assets/. Only one root exists at a time.
-    MyApp(Services services, QString assetRoot, QObject *parent = nullptr);
+    // `assetRoot` is the folder that holds assets/; decoded pictures are kept in `pictureCache` (none when
+    // empty, see PreparedPictures). Only one root exists at a time.
+    MyApp(Services services, QString assetRoot, QString pictureCache = {}, QObject *parent = nullptr);
     ~MyApp() override;
 
     static MyApp *instance();
@@ -36,10 +37,13 @@ public:
     Services &services() { return m_services; }
     QString assetRoot() const { return m_assetRoot; }
 
-    // A path such as "assets/auth/login.png" as a URL for QML.
+    // A path such as "assets/auth/login.png" as a URL for QML: a still picture through the picture
+    // provider, anything else (an animated GIF) as its file.
     Q_INVOKABLE QUrl asset(const QString &path) const;
     // Starts decoding a picture that a screen about to be made will show (see PreparedPictures).
     void preparePicture(const QString &path) { m_pictures->prepare(path); }
+    // Decodes, while nothing else runs, the pack's pictures whose decoded copies are missing or old.
+    QFuture<void> keepAllPictures() { return m_pictures->keepAll(); }
     // A provider for an engine that loads our screens; the engine owns it.
     QQuickImageProvider *pictureProvider() const { return new PreparedPictureProvider(m_pictures); }
 

@@ -10,25 +10,38 @@
 
 #include <memory>
 
+class QFileInfo;
+
 namespace lakvora {
 
-// Pictures decoded on a worker ahead of the screen that shows them: the splash's picture is decoded while
-// the window and its style are still being made, rather than on the GUI thread once they are. QML reaches
-// a prepared picture through "image://prepared/<asset path>" (MyApp::asset hands out that form).
+// Every picture the screens show, decoded once per machine. Decoding a full-screen PNG takes 35-50 ms of a
+// core here, on every opening of a screen: the pixmap cache keeps 2 MB of pictures no screen shows, and a
+// background alone is 8 MB. So a decoded picture is also kept as a file of the cache folder (its pixels
+// as the renderer draws them, with the PNG's size and time), and shown again by mapping that file, which
+// the kernel can page out. A picture a screen shows before it is made (the splash's) can besides be
+// decoded ahead on a worker. QML reaches every picture through "image://prepared/<asset path>" (see
+// MyApp::asset).
 class PreparedPictures {
 public:
-    explicit PreparedPictures(QString assetRoot);
+    // `cacheFolder` empty: no decoded copies are kept, each picture is decoded from its file.
+    explicit PreparedPictures(QString assetRoot, QString cacheFolder = {});
 
     // Starts decoding an asset path such as "assets/login/splash.png"; a path already started is left be.
     void prepare(const QString &path);
-    bool isPrepared(const QString &path) const;
     // The picture, waited for if its decoding is still running, and then let go: the screen's pixmap cache
-    // holds it from there. A picture asked for again, or never prepared, or at another size, is decoded
-    // here and now. A null image when the file cannot be read.
+    // holds it from there. A picture asked for again, or never prepared, or at another size, is read from
+    // its decoded copy or decoded here and now. A null image when the file cannot be read.
     QImage take(const QString &path, const QSize &requestedSize);
+    // Decodes every picture of the pack that has no up-to-date copy in the cache folder, one after the
+    // other on a worker that runs only when a core is idle: a new kiosk, or a changed pack, then decodes
+    // its PNGs while the splash waits rather than at each screen's first opening.
+    QFuture<void> keepAll();
 
 private:
+    QImage decoded(const QString &path) const;
+
     QString m_root;
+    QString m_cache;
     mutable QMutex m_mutex;
     QHash<QString, QFuture<QImage>> m_pending;
     QSet<QString> m_prepared;

@@ -2,6 +2,8 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QQmlEngine>
+#include <QQuickImageProvider>
 #include <QRadialGradient>
 
 #include <cmath>
@@ -28,8 +30,30 @@ void RingedPicture::setSource(const QUrl &source)
     if (source == m_source)
         return;
     m_source = source;
+    if (isComponentComplete())
+        load();
+}
+
+void RingedPicture::componentComplete()
+{
+    QQuickPaintedItem::componentComplete();
+    load();
+}
+
+void RingedPicture::load()
+{
     // A missing file was already named by whoever made the URL; the circle stays empty then.
-    m_image = source.isLocalFile() ? QImage(source.toLocalFile()) : QImage();
+    m_image = QImage();
+    if (m_source.isLocalFile()) {
+        m_image = QImage(m_source.toLocalFile());
+    } else if (QQmlEngine *engine = qmlEngine(this); engine && m_source.scheme() == u"image") {
+        // A picture of an image provider (image://NAME/ID), asked for as an Image asks for it.
+        auto *provider = dynamic_cast<QQuickImageProvider *>(engine->imageProvider(m_source.host()));
+        if (provider && provider->imageType() == QQmlImageProviderBase::Image) {
+            QSize size;
+            m_image = provider->requestImage(m_source.path(QUrl::FullyDecoded).mid(1), &size, {});
+        }
+    }
     emit sourceChanged();
     update();
 }

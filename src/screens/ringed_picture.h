@@ -40,12 +40,16 @@ public:
 
     void paint(QPainter *painter) override;
 
+protected:
+    void componentComplete() override;
+
 signals:
     void sourceChanged();
     void lookChanged();
 
 private:
     void changeLook(qreal &field, qreal value);
+    void load();
 
     QUrl m_source;
     QImage m_image;

@@ -8,7 +8,10 @@
 #include "support/qml.h"
 
 #include <QCursor>
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
@@ -18,6 +21,7 @@
 #include <QQuickWindow>
 #include <QScreen>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QTest>
 
 using namespace lakvora;
@@ -300,8 +304,22 @@ private slots:
         QCOMPARE(root.navigator()->screen(), QStringLiteral("Named"));
     }
 
+    // The window loads no control; the controls of the screens and dialogs take the Material style with an
+    // amber primary from the program's own qtquickcontrols2.conf.
+    void theControlsAreMaterialInAmber()
+    {
+        QQmlEngine engine;
+        QQmlComponent component(&engine);
+        component.setData("import QtQuick\nimport QtQuick.Controls.Material\nItem { property color primary: Material.primary }", QUrl());
+        std::unique_ptr<QObject> item(component.create());
+        QVERIFY2(item, qPrintable(component.errorString()));
+        QCOMPARE(QQuickStyle::name(), QStringLiteral("Material"));
+        QCOMPARE(item->property("primary").value<QColor>(), QColor(0xff, 0xc1, 0x07));
+    }
+
+    // Every still picture reaches the screens through the picture provider (an animated one stays a file).
     // The splash's picture is decoded on a worker while the window is made: the splash has it at once, as
-    // it would from its file. Asked for again, at a size, or never prepared, a picture is read from its file.
+    // it would from its file. Asked for again, at a size, or never prepared, a picture is read anew.
     void aPreparedPictureIsShownAsItsFileWouldBe()
     {
         test::Fakes fakes;
@@ -312,10 +330,11 @@ private slots:
         QVERIFY(file.save(fakes.dir.filePath(path)));
 
         MyApp root(fakes.services(), fakes.dir.path());
-        QCOMPARE(root.asset(path), QUrl::fromLocalFile(fakes.dir.filePath(path)));
-        root.preparePicture(path);
-        root.preparePicture(path);
         QCOMPARE(root.asset(path), QUrl(QStringLiteral("image://prepared/") + path));
+        QCOMPARE(root.asset(QStringLiteral("assets/roullet/a title.gif")),
+                 QUrl::fromLocalFile(fakes.dir.filePath(QStringLiteral("assets/roullet/a title.gif"))));
+        root.preparePicture(path);
+        root.preparePicture(path);
 
         QQmlApplicationEngine engine;
         QQuickWindow *window = startup::loadWindow(engine);
@@ -345,6 +364,98 @@ private slots:
         PreparedPictures sized(fakes.dir.path());
         sized.prepare(path);
         QCOMPARE(sized.take(path, QSize(32, 18)).size(), QSize(32, 18));
+    }
+
+    // A picture is decoded once per machine: its decoded copy in the cache folder is shown from then on,
+    // until its file changes. A copy that is not whole, or not of that file as it is now, is decoded
+    // anew; a picture drawn on is changed on a copy of its own, never in the cache.
+    void aDecodedPictureIsKeptUntilItsFileChanges()
+    {
+        QTemporaryDir root, cache;
+        const QString path = QStringLiteral("assets/plates/chip.png");
+        QVERIFY(QDir(root.path()).mkpath(QStringLiteral("assets/plates")));
+        QImage chip(40, 30, QImage::Format_ARGB32);
+        chip.fill(QColor(200, 100, 50, 128));
+        QVERIFY(chip.save(root.filePath(path)));
+        const auto same = [](const QImage &a, const QImage &b) {
+            return a.convertToFormat(QImage::Format_ARGB32_Premultiplied) == b.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        };
+        const auto copies = [&] { return QDir(cache.path()).entryList({QStringLiteral("*.picture")}, QDir::Files); };
+        const auto written = [&](int count) {
+            QThreadPool::globalInstance()->waitForDone();
+            return copies().size() == count;
+        };
+
+        QImage first = PreparedPictures(root.path(), cache.path()).take(path, {});
+        // As the renderer draws it: premultiplied, and the same picture.
+        QCOMPARE(first.format(), QImage::Format_ARGB32_Premultiplied);
+        QVERIFY(same(first, chip));
+        QVERIFY(written(1));
+
+        // Shown from the copy: a copy whose pixels say otherwise wins over the file.
+        const QString copy = cache.filePath(copies().constFirst());
+        QFile changed(copy);
+        QVERIFY(changed.open(QIODevice::ReadWrite));
+        const qint64 pixels = changed.size() - 64;
+        QVERIFY(changed.seek(64));
+        changed.write(QByteArray(pixels, char(0xff)));
+        changed.close();
+        QImage fromCopy = PreparedPictures(root.path(), cache.path()).take(path, {});
+        QCOMPARE(fromCopy.pixelColor(5, 5), QColor(255, 255, 255, 255));
+        // Drawn on, it changes alone.
+        fromCopy.setPixelColor(5, 5, Qt::black);
+        QCOMPARE(PreparedPictures(root.path(), cache.path()).take(path, {}).pixelColor(5, 5), QColor(255, 255, 255, 255));
+
+        // A changed file is decoded again and its copy renewed.
+        QImage bigger(44, 30, QImage::Format_RGB32);
+        bigger.fill(QColor(10, 200, 30));
+        QVERIFY(bigger.save(root.filePath(path)));
+        QVERIFY(same(PreparedPictures(root.path(), cache.path()).take(path, {}), bigger));
+        QVERIFY(written(1));
+        QVERIFY(same(PreparedPictures(root.path(), cache.path()).take(path, {}), bigger));
+
+        // A copy cut short, or not a copy at all, is decoded anew.
+        for (const QByteArray &damage : {QByteArray("LKVPIC01"), QByteArray(64, 'x'), QByteArray()}) {
+            QFile broken(copy);
+            QVERIFY(broken.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            broken.write(damage);
+            broken.close();
+            QVERIFY(same(PreparedPictures(root.path(), cache.path()).take(path, {}), bigger));
+            QVERIFY(written(1));
+        }
+    }
+
+    // While the splash waits, every picture of the pack without a current copy is decoded and kept; a
+    // second run finds them all and writes nothing.
+    void thePackIsDecodedAheadOnce()
+    {
+        QTemporaryDir root, cache;
+        QStringList paths;
+        for (int i = 0; i < 3; ++i) {
+            const QString path = QStringLiteral("assets/game%1/picture %1.png").arg(i);
+            QVERIFY(QDir(root.path()).mkpath(QFileInfo(path).path()));
+            QImage picture(20 + i, 10, QImage::Format_RGB32);
+            picture.fill(QColor(30 * i, 60, 90));
+            QVERIFY(picture.save(root.filePath(path)));
+            paths.append(path);
+        }
+        QFile notAPicture(root.filePath(QStringLiteral("assets/game0/title.gif")));
+        QVERIFY(notAPicture.open(QIODevice::WriteOnly));
+        notAPicture.write("GIF89a");
+        notAPicture.close();
+
+        PreparedPictures pictures(root.path(), cache.path());
+        pictures.keepAll().waitForFinished();
+        const QStringList kept = QDir(cache.path()).entryList({QStringLiteral("*.picture")}, QDir::Files);
+        QCOMPARE(kept.size(), 3);
+        QHash<QString, QDateTime> times;
+        for (const QString &copy : kept)
+            times.insert(copy, QFileInfo(cache.filePath(copy)).lastModified());
+        PreparedPictures(root.path(), cache.path()).keepAll().waitForFinished();
+        for (const QString &copy : kept)
+            QCOMPARE(QFileInfo(cache.filePath(copy)).lastModified(), times.value(copy));
+        for (const QString &path : paths)
+            QCOMPARE(pictures.take(path, {}).size(), QImage(root.filePath(path)).size());
     }
 
     // OpenGL is asked once per machine and drivers: a start with the same fingerprint reads the answer; a
@@ -398,7 +509,6 @@ private slots:
 
 int main(int argc, char *argv[])
 {
-    QQuickStyle::setStyle(QStringLiteral("Material"));
     QGuiApplication app(argc, argv);
     ShellTest test;
     return QTest::qExec(&test, argc, argv);
