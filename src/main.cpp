@@ -4,6 +4,7 @@
 #include "app/settings.h"
 #include "app/startup.h"
 #include "auth/splash.h"
+#include "platform/animation/animation_view.h"
 #include "platform/store/store_instance.h"
 #include "platform/system/log_text.h"
 #include "platform/system/screen_awake.h"
@@ -118,9 +119,12 @@ int main(int argc, char *argv[])
     audio::MediaCuePlayers cues(assets, settings.loudness);
     sys::StdoutConsole console;
     sys::QtProcessExit processExit;
+    // What the screens decode and draw is kept for the next run.
+    const QString cache = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
     MyApp root(
         {.scheduler = &scheduler, .clock = &clock, .preferences = &preferences, .cues = &cues, .console = &console, .exit = &processExit},
-        assets, QDir(QStandardPaths::writableLocation(QStandardPaths::CacheLocation)).filePath(QStringLiteral("pictures")));
+        assets, QDir(cache).filePath(QStringLiteral("pictures")));
+    animation::AnimationView::setCacheFolder(QDir(cache).filePath(QStringLiteral("animations")));
 
     if (!settings.previewAnimation.isEmpty()) {
         // Authoring: one file in a window, no store, no games.

@@ -396,8 +396,9 @@ private slots:
         const QString copy = cache.filePath(copies().constFirst());
         QFile changed(copy);
         QVERIFY(changed.open(QIODevice::ReadWrite));
-        const qint64 pixels = changed.size() - 64;
-        QVERIFY(changed.seek(64));
+        // The pixels end the file.
+        const qint64 pixels = qint64(chip.width()) * chip.height() * 4;
+        QVERIFY(changed.seek(changed.size() - pixels));
         changed.write(QByteArray(pixels, char(0xff)));
         changed.close();
         QImage fromCopy = PreparedPictures(root.path(), cache.path()).take(path, {});

@@ -13,6 +13,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 
 #include <cmath>
 
@@ -265,6 +266,80 @@ private slots:
         QVERIFY(!changed->ready());
         QTRY_VERIFY(changed->ready());
         QCOMPARE(changed->document()->height, 50.0);
+        AnimationView::setAssetRoot(pack);
+    }
+
+    // A file drawn at a scale in an earlier run is read back from the cache folder and shown at once. A
+    // changed file, a changed picture of one of its layers, another scale, or a kept copy that is not whole
+    // is drawn again, on a worker.
+    void aFileDrawnInAnEarlierRunIsReadyAtOnce()
+    {
+        QTemporaryDir cache;
+        QDir(m_root.path()).mkpath(QStringLiteral("assets/test"));
+        const QString path = m_root.filePath(QStringLiteral("assets/test/kept.riv"));
+        const QString picture = m_root.filePath(QStringLiteral("assets/test/kept.png"));
+        const auto write = [&](const QString &file, const QByteArray &content) {
+            QFile out(file);
+            QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            out.write(content);
+        };
+        const auto paint = [&](const QColor &colour, int side) {
+            QImage image(side, side, QImage::Format_ARGB32);
+            image.fill(colour);
+            QVERIFY(image.save(picture));
+        };
+        const QByteArray withPicture = QByteArray(valid).replace(
+            q("'layers': ["),
+            q("'layers': [{'name': 'face', 'type': 'image', 'image': 'assets/test/kept.png', 'x': 30, 'y': 30, 'width': 40, "
+              "'height': 40}, "));
+        write(path, withPicture);
+        paint(QColor(0, 200, 0), 16);
+        AnimationView::setAssetRoot(m_root.path());
+        AnimationView::setCacheFolder(cache.path());
+        const auto viewOf = [](double side) {
+            auto view = std::make_unique<AnimationView>();
+            view->setSize(QSizeF(side, side));
+            view->setSource(QStringLiteral("assets/test/kept.riv"));
+            return view;
+        };
+        // Drawn on a worker, and kept once drawn.
+        const auto kept = [&] { return QDir(cache.path()).entryList({QStringLiteral("*.layers")}, QDir::Files); };
+        const auto drawnAnew = [&](double side) {
+            AnimationView::forgetFiles();
+            const auto view = viewOf(side);
+            if (view->ready())
+                return false;
+            return QTest::qWaitFor([&] { return view->ready(); }) && QTest::qWaitFor([&] { return !kept().isEmpty(); });
+        };
+        const auto readBack = [&](double side) {
+            AnimationView::forgetFiles();
+            return viewOf(side)->ready();
+        };
+        QVERIFY(drawnAnew(200));
+        QCOMPARE(kept().size(), 1);
+        QVERIFY(readBack(200));
+        QVERIFY(readBack(200));
+        QVERIFY(drawnAnew(800));
+        QVERIFY(readBack(800));
+
+        write(path, QByteArray(withPicture).replace(q("'width': 100, 'height': 100"), q("'width': 100, 'height': 50")));
+        QVERIFY(drawnAnew(200));
+        QVERIFY(readBack(200));
+        QTest::qWait(20); // a new time for the picture, whatever the file system's resolution
+        paint(QColor(200, 0, 0), 20);
+        QVERIFY(drawnAnew(200));
+        QVERIFY(readBack(200));
+
+        for (const QString &file : kept()) {
+            QFile cut(cache.filePath(file));
+            QVERIFY(cut.open(QIODevice::ReadWrite));
+            QVERIFY(cut.resize(cut.size() / 2));
+        }
+        QThreadPool::globalInstance()->waitForDone();
+        AnimationView::forgetFiles();
+        QVERIFY(!viewOf(200)->ready());
+        QThreadPool::globalInstance()->waitForDone();
+        AnimationView::setCacheFolder({});
         AnimationView::setAssetRoot(pack);
     }
 

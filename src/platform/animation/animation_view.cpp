@@ -1,5 +1,10 @@
 #include "animation_view.h"
 
+#include "platform/system/picture_file.h"
+
+#include <QCryptographicHash>
+#include <QDataStream>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFutureWatcher>
@@ -36,6 +41,7 @@ struct LoadedFile {
 namespace {
 
 QString g_assetRoot;
+QString g_cacheFolder;
 // Seconds added to the clock of every frame: a still picture shows where every motion comes to rest.
 double g_lookAhead = 0;
 
@@ -116,6 +122,87 @@ Cached loadFile(const QString &source, const QString &root, double pictureScale)
     auto document = std::make_shared<const Document>(std::move(*parsed.document));
     std::vector<LayerPicture> pictures = drawLayers(*document, root, pictureScale);
     return {std::move(bytes), {document, std::move(pictures), {}}};
+}
+
+// What a file's drawn layers were made from: the file's bytes at that scale, the pictures its layers show
+// and, where a layer writes text, the pack's fonts, each as it is now.
+QByteArray diskKey(const Document &document, const QByteArray &bytes, const QString &root, const QString &source, double pictureScale)
+{
+    QStringList made{QStringLiteral("animation"), QDir(root).absoluteFilePath(source), QString::number(pictureScale, 'g', 6),
+                     QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex())};
+    QStringList files;
+    bool text = false;
+    for (const Layer &layer : document.layers) {
+        text = text || layer.kind == Layer::Kind::Text || layer.kind == Layer::Kind::Wheel;
+        if (!layer.image.isEmpty())
+            files.append(QDir(root).filePath(layer.image));
+        for (const Sector &sector : layer.sectors) {
+            if (!sector.image.isEmpty())
+                files.append(QDir(root).filePath(sector.image));
+        }
+    }
+    if (text) {
+        const QDir fonts(QDir(root).filePath(QStringLiteral("fonts")));
+        for (const QFileInfo &font : fonts.entryInfoList(QDir::Files, QDir::Name))
+            files.append(font.filePath());
+    }
+    files.removeDuplicates();
+    for (const QString &file : std::as_const(files)) {
+        const QFileInfo info(file);
+        made.append(QStringLiteral("%1 %2 %3").arg(file).arg(info.size()).arg(info.lastModified().toMSecsSinceEpoch()));
+    }
+    return made.join(u'\n').toUtf8();
+}
+
+QString diskFile(const QString &folder, const QString &root, const QString &source, double pictureScale)
+{
+    const QByteArray name = QCryptographicHash::hash(cacheKey(root, source, pictureScale).toUtf8(), QCryptographicHash::Sha1).toHex();
+    return QDir(folder).filePath(QString::fromLatin1(name) + QStringLiteral(".layers"));
+}
+
+// The drawn layers kept on disk for the next run: each layer's picture, and where it lies in its box.
+void keep(const Cached &drawn, const QString &root, const QString &source, double pictureScale, const QString &folder)
+{
+    if (folder.isEmpty() || !drawn.load.document)
+        return;
+    sys::PictureFile content;
+    QDataStream rects(&content.extra, QIODevice::WriteOnly);
+    for (const LayerPicture &picture : drawn.load.pictures) {
+        rects << picture.rect;
+        content.pictures.push_back(picture.image.format() == QImage::Format_ARGB32_Premultiplied
+                                           || picture.image.format() == QImage::Format_RGB32
+                                       ? picture.image
+                                       : picture.image.convertToFormat(QImage::Format_ARGB32_Premultiplied));
+    }
+    sys::writePictureFile(diskFile(folder, root, source, pictureScale),
+                          diskKey(*drawn.load.document, drawn.bytes, root, source, pictureScale), content);
+}
+
+// The file as an earlier run drew it at this scale, read back instead of drawn again; nothing when the
+// file, its pictures or the pack's fonts changed since.
+std::optional<Cached> fromDisk(const QString &root, const QString &source, double pictureScale)
+{
+    if (g_cacheFolder.isEmpty())
+        return std::nullopt;
+    const QByteArray bytes = readAll(QDir(root).filePath(source));
+    Parsed parsed = parseDocument(bytes, root);
+    if (!parsed.document)
+        return std::nullopt;
+    auto document = std::make_shared<const Document>(std::move(*parsed.document));
+    std::optional<sys::PictureFile> kept =
+        sys::readPictureFile(diskFile(g_cacheFolder, root, source, pictureScale), diskKey(*document, bytes, root, source, pictureScale));
+    if (!kept || kept->pictures.size() != document->layers.size())
+        return std::nullopt;
+    std::vector<LayerPicture> pictures;
+    QDataStream rects(kept->extra);
+    for (const QImage &image : kept->pictures) {
+        QRectF rect;
+        rects >> rect;
+        pictures.push_back({image, rect});
+    }
+    if (rects.status() != QDataStream::Ok)
+        return std::nullopt;
+    return Cached{bytes, {document, std::move(pictures), {}}};
 }
 
 } // namespace
@@ -205,6 +292,16 @@ void AnimationView::setAssetRoot(const QString &root)
     g_assetRoot = root;
 }
 
+void AnimationView::setCacheFolder(const QString &folder)
+{
+    g_cacheFolder = folder;
+}
+
+void AnimationView::forgetFiles()
+{
+    g_cache.clear();
+}
+
 void AnimationView::setStill(bool still)
 {
     g_lookAhead = still ? 3600.0 : 0.0;
@@ -259,6 +356,11 @@ void AnimationView::load()
         show(*entry);
         return;
     }
+    if (std::optional<Cached> kept = fromDisk(g_assetRoot, m_source, m_pictureScale)) {
+        const LoadedFile &entry = g_cache.insert(cacheKey(g_assetRoot, m_source, m_pictureScale), *kept)->load;
+        show(entry);
+        return;
+    }
     auto *watcher = new QFutureWatcher<Cached>(this);
     connect(watcher, &QFutureWatcher<Cached>::finished, this, [this, watcher, generation] {
         watcher->deleteLater();
@@ -273,7 +375,12 @@ void AnimationView::load()
         g_cache.insert(cacheKey(g_assetRoot, m_source, m_pictureScale), result);
         show(result.load);
     });
-    watcher->setFuture(QtConcurrent::run(loadFile, m_source, g_assetRoot, m_pictureScale));
+    const auto drawn = [source = m_source, root = g_assetRoot, scale = m_pictureScale, folder = g_cacheFolder] {
+        Cached file = loadFile(source, root, scale);
+        keep(file, root, source, scale, folder);
+        return file;
+    };
+    watcher->setFuture(QtConcurrent::run(drawn));
 }
 
 void AnimationView::show(const LoadedFile &file)

@@ -57,6 +57,13 @@ public:
     // The folder holding assets/, for every view; set once at start-up.
     static void setAssetRoot(const QString &root);
     static QString assetRoot();
+    // Where the layers drawn at a scale are kept for the next run of the program (none when empty): a
+    // screen's first opening then shows its animations in its first frame instead of drawing them on a
+    // worker.
+    static void setCacheFolder(const QString &folder);
+    // Forgets every file parsed and drawn in this run: the next view of a file reads it as a new run of
+    // the program would (tests).
+    static void forgetFiles();
     // Pictures rather than motion (the screen gallery): every view shows its motions already finished.
     static void setStill(bool still);
 
