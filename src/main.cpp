@@ -189,13 +189,14 @@ int main(int argc, char *argv[])
     root.start();
     // The sound stack starts once the splash is on screen: before it, it would hold the first frame back,
     // and left to the first game it would hold that game's opening back. The pictures of a new pack are
-    // decoded then too, on a core left idle.
+    // decoded then too, on a core left idle, and the other screens' files are loaded.
     QFuture<void> pictures;
     QObject::connect(
         window, &QQuickWindow::frameSwapped, &app,
         [&cues, &root, &pictures] {
             cues.prepare(3);
             pictures = root.keepAllPictures();
+            root.navigator()->prepareScreens();
         },
         Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
     const int status = app.exec();

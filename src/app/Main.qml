@@ -19,10 +19,18 @@ Window {
         readonly property int depth: currentItem ? 1 : 0
     }
 
+    // Screens' files loaded ahead, by their URLs.
+    property var prepared: ({})
+
     Connections {
         target: MyApp.navigator
+        function onPreparing(url) {
+            window.prepared[url] = Qt.createComponent(url, Component.Asynchronous);
+        }
         function onMoved(url, args) {
-            const type = Qt.createComponent(url);
+            let type = window.prepared[url];
+            if (!type || type.status !== Component.Ready)
+                type = Qt.createComponent(url);
             if (type.status !== Component.Ready) {
                 console.warn(type.errorString());
                 return;

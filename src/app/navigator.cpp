@@ -25,6 +25,14 @@ void Navigator::go(const QString &screen, const QVariantMap &arguments)
 
 namespace lakvora {
 
+void Navigator::prepareScreens()
+{
+    for (auto it = m_screens.constBegin(); it != m_screens.constEnd(); ++it) {
+        if (it.key() != m_screen)
+            emit preparing(it.value());
+    }
+}
+
 void Navigator::openDialog(const QString &dialog, const QVariantMap &arguments)
 {
     const auto it = m_dialogs.constFind(dialog);

@@ -28,6 +28,9 @@ public:
     // Opens a named dialog over the current screen; the next move closes it.
     Q_INVOKABLE void openDialog(const QString &dialog, const QVariantMap &arguments = {});
     QString screen() const { return m_screen; }
+    // Has the window load every other screen's file ahead, while nothing waits on it: a screen's first
+    // opening then only makes it.
+    void prepareScreens();
 
 signals:
     // Dialogs close on this, before the stack changes.
@@ -36,6 +39,8 @@ signals:
     void moved(const QUrl &url, const QVariantMap &arguments);
     // The window makes the dialog on this and opens it.
     void dialogRequested(const QUrl &url, const QVariantMap &arguments);
+    // The window loads the file on this, in the background.
+    void preparing(const QUrl &url);
 
 private:
     QHash<QString, QUrl> m_screens;

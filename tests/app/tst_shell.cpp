@@ -14,12 +14,14 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QThreadPool>
 #include <QTest>
@@ -274,12 +276,16 @@ private slots:
         root.start();
         QQuickItem *stack = stackOf(window);
 
-        QQmlComponent dialogType(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Lakvora/app/LakvoraDialog.qml")));
-        std::unique_ptr<QObject> dialog(
-            dialogType.createWithInitialProperties({{QStringLiteral("parent"), QVariant::fromValue(window->contentItem())}}));
-        QVERIFY2(dialog, qPrintable(dialogType.errorString()));
-        QMetaObject::invokeMethod(dialog.get(), "open");
-        QTRY_VERIFY(dialog->property("opened").toBool());
+        // A dialog opens itself once made.
+        root.navigator()->addDialog(QStringLiteral("Plain"), QUrl(QStringLiteral("qrc:/qt/qml/Lakvora/app/LakvoraDialog.qml")));
+        root.navigator()->openDialog(QStringLiteral("Plain"));
+        QPointer<QObject> dialog;
+        QTRY_VERIFY(dialog = [&]() -> QObject * {
+            for (QObject *child : window->contentItem()->findChildren<QObject *>())
+                if (child->property("opened").toBool())
+                    return child;
+            return nullptr;
+        }());
 
         const struct {
             const char *screen;
@@ -294,7 +300,20 @@ private slots:
             if (!move.label.isEmpty())
                 QCOMPARE(currentScreen(stack)->property("label").toString(), move.label);
         }
-        QTRY_VERIFY(!dialog->property("visible").toBool());
+        // A move closes it, and closed it goes.
+        QTRY_VERIFY(!dialog);
+
+        // The other screens' files load ahead; a move then makes the screen from the loaded file.
+        QSignalSpy preparing(root.navigator(), &Navigator::preparing);
+        root.navigator()->prepareScreens();
+        QCOMPARE(preparing.size(), 7);
+        for (const QList<QVariant> &signal : preparing)
+            QVERIFY(signal.at(0).toUrl() != QUrl::fromLocalFile(file.fileName()));
+        root.navigator()->go(QStringLiteral("Splash"));
+        QCOMPARE(depth(stack), 1);
+        QCOMPARE(root.navigator()->screen(), QStringLiteral("Splash"));
+        root.navigator()->go(QStringLiteral("Named"), {{QStringLiteral("label"), QStringLiteral("four")}});
+        QCOMPARE(currentScreen(stack)->property("label").toString(), QStringLiteral("four"));
 
         // A name without a screen moves nowhere.
         QQuickItem *before = currentScreen(stack);

@@ -50,7 +50,8 @@ private slots:
         const QString errors = QString::fromLocal8Bit(app.readAllStandardError());
         QVERIFY2(errors.contains(QStringLiteral("to \"Splash\"")) && errors.contains(QStringLiteral("to \"LoginPage\"")),
                  qPrintable(errors));
-        for (const char *sign : {"Missing asset", "not shown", "qrc:", "TypeError", "ReferenceError", "Cannot open", "could not be loaded"})
+        for (const char *sign : {"Missing asset", "not shown", "qrc:", "TypeError", "ReferenceError", "Cannot open", "Failed to get image",
+                                 "could not be loaded"})
             QVERIFY2(!errors.contains(QLatin1String(sign)), qPrintable(errors));
         QCOMPARE(mapped.contains("liblakvora-firestore"), client);
         QCOMPARE(mapped.contains("libgrpc"), client);

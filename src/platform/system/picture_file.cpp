@@ -65,8 +65,11 @@ struct Mapping {
 
 bool writePictureFile(const QString &file, const QByteArray &key, const PictureFile &content)
 {
-    const Header header{{magic[0], magic[1], magic[2], magic[3], magic[4], magic[5], magic[6], magic[7]}, quint32(key.size()),
-                        quint32(content.extra.size()), quint32(content.pictures.size()), 0};
+    const Header header{{magic[0], magic[1], magic[2], magic[3], magic[4], magic[5], magic[6], magic[7]},
+                        quint32(key.size()),
+                        quint32(content.extra.size()),
+                        quint32(content.pictures.size()),
+                        0};
     std::vector<Entry> table;
     quint64 offset = aligned(aligned(sizeof header + key.size() + content.extra.size()) + content.pictures.size() * sizeof(Entry));
     for (const QImage &picture : content.pictures) {
@@ -130,7 +133,8 @@ std::optional<PictureFile> readPictureFile(const QString &file, const QByteArray
     if (std::memcmp(header.magic, magic, sizeof magic) != 0 || header.keyLength != quint32(key.size()))
         return std::nullopt;
     const quint64 tableAt = aligned(sizeof header + quint64(header.keyLength) + header.extraLength);
-    if (tableAt + quint64(header.count) * sizeof(Entry) > size || std::memcmp(bytes + sizeof header, key.constData(), size_t(key.size())) != 0)
+    if (tableAt + quint64(header.count) * sizeof(Entry) > size
+        || std::memcmp(bytes + sizeof header, key.constData(), size_t(key.size())) != 0)
         return std::nullopt;
     PictureFile content;
     content.extra = QByteArray(reinterpret_cast<const char *>(bytes + sizeof header + header.keyLength), qsizetype(header.extraLength));
@@ -139,7 +143,8 @@ std::optional<PictureFile> readPictureFile(const QString &file, const QByteArray
         std::memcpy(&entry, bytes + tableAt + i * sizeof(Entry), sizeof entry);
         const auto format = QImage::Format(entry.format);
         if (entry.width <= 0 || entry.height <= 0 || !thirtyTwoBits(format) || qint64(entry.bytesPerLine) < qint64(entry.width) * 4
-            || entry.offset % alignment != 0 || entry.offset > size || quint64(entry.bytesPerLine) * quint64(entry.height) > size - entry.offset)
+            || entry.offset % alignment != 0 || entry.offset > size
+            || quint64(entry.bytesPerLine) * quint64(entry.height) > size - entry.offset)
             return std::nullopt;
         const auto release = [](void *info) { delete static_cast<std::shared_ptr<Mapping> *>(info); };
         content.pictures.emplace_back(bytes + entry.offset, entry.width, entry.height, entry.bytesPerLine, format, release,
