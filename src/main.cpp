@@ -139,7 +139,7 @@ int main(int argc, char *argv[])
     }
 
     // The splash's picture and the pack's fonts are read on workers while the GUI thread makes the window.
-    root.preparePicture(SplashState::picture());
+    root.preparePicture(SplashState::picture(), startup::windowPixels(settings.screen, settings.windowed));
     QFuture<startup::PackFonts> fonts = QtConcurrent::run(startup::addFonts, assets);
     // The font database belongs to the application: a start that ends early waits for the worker first.
     const auto fontsAdded = qScopeGuard([&fonts] { fonts.waitForFinished(); });

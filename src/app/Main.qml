@@ -14,7 +14,10 @@ Window {
     Item {
         id: stack
         objectName: "stack"
-        anchors.fill: parent
+        // The window's size as it is set, not as the content item learns it from a later resize event: a
+        // screen made before that is laid out, and its pictures decoded, at its real size.
+        width: window.width
+        height: window.height
         property Item currentItem: null
         readonly property int depth: currentItem ? 1 : 0
     }

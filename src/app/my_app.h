@@ -41,7 +41,7 @@ public:
     // provider, anything else (an animated GIF) as its file.
     Q_INVOKABLE QUrl asset(const QString &path) const;
     // Starts decoding a picture that a screen about to be made will show (see PreparedPictures).
-    void preparePicture(const QString &path) { m_pictures->prepare(path); }
+    void preparePicture(const QString &path, const QSize &size = {}) { m_pictures->prepare(path, size); }
     // Decodes, while nothing else runs, the pack's pictures whose decoded copies are missing or old.
     QFuture<void> keepAllPictures() { return m_pictures->keepAll(); }
     // A provider for an engine that loads our screens; the engine owns it.

@@ -18,45 +18,52 @@ namespace lakvora {
 
 namespace {
 
-// What a decoded copy was made from: the file as it is now.
-QByteArray copyKey(const QFileInfo &source)
+// What a decoded copy was made from: the file as it is now, at its own size or covering another.
+QByteArray copyKey(const QFileInfo &source, const QSize &size)
 {
-    return QStringLiteral("picture\n%1\n%2\n%3")
+    return QStringLiteral("picture\n%1\n%2\n%3\n%4x%5")
         .arg(source.absoluteFilePath())
         .arg(source.size())
         .arg(source.lastModified().toMSecsSinceEpoch())
+        .arg(size.width())
+        .arg(size.height())
         .toUtf8();
 }
 
-QString copyOf(const QString &cacheFolder, const QFileInfo &source)
+// One copy at the picture's own size and one at the size a screen last asked for: a window resized again
+// and again leaves no trail of copies.
+QString copyOf(const QString &cacheFolder, const QFileInfo &source, const QSize &size)
 {
     const QByteArray name = QCryptographicHash::hash(source.absoluteFilePath().toUtf8(), QCryptographicHash::Sha1).toHex();
-    return QDir(cacheFolder).filePath(QString::fromLatin1(name) + QStringLiteral(".picture"));
+    return QDir(cacheFolder)
+        .filePath(QString::fromLatin1(name) + (size.isValid() ? QStringLiteral("-sized") : QString()) + QStringLiteral(".picture"));
 }
 
-QImage mapped(const QString &file, const QFileInfo &source)
+QImage mapped(const QString &file, const QFileInfo &source, const QSize &size)
 {
-    std::optional<sys::PictureFile> copy = sys::readPictureFile(file, copyKey(source));
+    std::optional<sys::PictureFile> copy = sys::readPictureFile(file, copyKey(source, size));
     return copy && copy->pictures.size() == 1 ? copy->pictures.front() : QImage();
 }
 
 // The picture as the renderer draws it: premultiplied when it has transparency, so that no screen converts
-// it again.
+// it again. Asked for at a size, it covers that size with its proportions kept (a screen's background,
+// cropped where the screen is narrower or wider), so that drawing it copies it instead of scaling it.
 QImage decode(const QString &file, const QSize &requestedSize)
 {
     QImageReader reader(file);
-    if (requestedSize.isValid())
-        reader.setScaledSize(requestedSize);
     QImage image = reader.read();
     if (image.isNull())
         return image;
+    if (requestedSize.isValid() && !requestedSize.isEmpty() && image.size() != requestedSize)
+        image = image.scaled(image.size().scaled(requestedSize, Qt::KeepAspectRatioByExpanding), Qt::IgnoreAspectRatio,
+                             Qt::SmoothTransformation);
     return image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
 }
 
-void keepCopy(const QString &file, const QFileInfo &source, const QImage &image)
+void keepCopy(const QString &file, const QFileInfo &source, const QSize &size, const QImage &image)
 {
     if (!image.isNull())
-        sys::writePictureFile(file, copyKey(source), {{}, {image}});
+        sys::writePictureFile(file, copyKey(source, size), {{}, {image}});
 }
 
 } // namespace
@@ -65,42 +72,41 @@ PreparedPictures::PreparedPictures(QString assetRoot, QString cacheFolder) : m_r
 {
 }
 
-QImage PreparedPictures::decoded(const QString &path) const
+QImage PreparedPictures::decoded(const QString &path, const QSize &size) const
 {
     // Stated before the decoding, so that a file changed meanwhile is decoded again next time.
     const QFileInfo source(QDir(m_root).filePath(path));
     if (m_cache.isEmpty())
-        return decode(source.filePath(), {});
-    const QString copy = copyOf(m_cache, source);
-    if (QImage image = mapped(copy, source); !image.isNull())
+        return decode(source.filePath(), size);
+    const QString copy = copyOf(m_cache, source, size);
+    if (QImage image = mapped(copy, source, size); !image.isNull())
         return image;
-    QImage image = decode(source.filePath(), {});
+    QImage image = decode(source.filePath(), size);
     if (!image.isNull())
-        QThreadPool::globalInstance()->start([copy, source, image] { keepCopy(copy, source, image); });
+        QThreadPool::globalInstance()->start([copy, source, size, image] { keepCopy(copy, source, size, image); });
     return image;
 }
 
-void PreparedPictures::prepare(const QString &path)
+void PreparedPictures::prepare(const QString &path, const QSize &size)
 {
     const QMutexLocker lock(&m_mutex);
     if (m_prepared.contains(path))
         return;
     m_prepared.insert(path);
-    m_pending.insert(path, QtConcurrent::run([this, path] { return decoded(path); }));
+    m_pending.insert(path, {size, QtConcurrent::run([this, path, size] { return decoded(path, size); })});
 }
 
 QImage PreparedPictures::take(const QString &path, const QSize &requestedSize)
 {
-    QFuture<QImage> pending;
+    Pending pending;
     {
         const QMutexLocker lock(&m_mutex);
         pending = m_pending.take(path);
     }
-    if (pending.isValid() && !requestedSize.isValid())
-        return pending.result();
-    if (requestedSize.isValid())
-        return decode(QDir(m_root).filePath(path), requestedSize);
-    return decoded(path);
+    const QSize size = requestedSize.isEmpty() ? QSize() : requestedSize;
+    if (pending.picture.isValid() && pending.size == size)
+        return pending.picture.result();
+    return decoded(path, size);
 }
 
 QFuture<void> PreparedPictures::keepAll()
@@ -117,9 +123,9 @@ QFuture<void> PreparedPictures::keepAll()
         // A cancelled run (the program ends) stops between two pictures.
         while (pictures.hasNext() && !promise.isCanceled()) {
             const QFileInfo source(pictures.next());
-            const QString copy = copyOf(cache, source);
-            if (!sys::pictureFileHasKey(copy, copyKey(source)))
-                keepCopy(copy, source, decode(source.filePath(), {}));
+            const QString copy = copyOf(cache, source, {});
+            if (!sys::pictureFileHasKey(copy, copyKey(source, {})))
+                keepCopy(copy, source, {}, decode(source.filePath(), {}));
         }
         worker->setPriority(priority == QThread::InheritPriority ? QThread::NormalPriority : priority);
     });

@@ -26,11 +26,14 @@ public:
     // `cacheFolder` empty: no decoded copies are kept, each picture is decoded from its file.
     explicit PreparedPictures(QString assetRoot, QString cacheFolder = {});
 
-    // Starts decoding an asset path such as "assets/login/splash.png"; a path already started is left be.
-    void prepare(const QString &path);
+    // Starts decoding an asset path such as "assets/login/splash.png", at its own size or covering `size`
+    // (see take); a path already started is left be.
+    void prepare(const QString &path, const QSize &size = {});
     // The picture, waited for if its decoding is still running, and then let go: the screen's pixmap cache
     // holds it from there. A picture asked for again, or never prepared, or at another size, is read from
-    // its decoded copy or decoded here and now. A null image when the file cannot be read.
+    // its decoded copy or decoded here and now. Asked for at a size (an Image's sourceSize), it covers that
+    // size with its proportions kept, for a background that the screen crops. A null image when the file
+    // cannot be read.
     QImage take(const QString &path, const QSize &requestedSize);
     // Decodes every picture of the pack that has no up-to-date copy in the cache folder, one after the
     // other on a worker that runs only when a core is idle: a new kiosk, or a changed pack, then decodes
@@ -38,12 +41,16 @@ public:
     QFuture<void> keepAll();
 
 private:
-    QImage decoded(const QString &path) const;
+    QImage decoded(const QString &path, const QSize &size) const;
+    struct Pending {
+        QSize size;
+        QFuture<QImage> picture;
+    };
 
     QString m_root;
     QString m_cache;
     mutable QMutex m_mutex;
-    QHash<QString, QFuture<QImage>> m_pending;
+    QHash<QString, Pending> m_pending;
     QSet<QString> m_prepared;
 };
 

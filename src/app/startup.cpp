@@ -54,10 +54,35 @@ QQuickWindow *loadWindow(QQmlApplicationEngine &engine)
     return qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
 }
 
+namespace {
+
+QScreen *screenAt(int screenIndex)
+{
+    return screenIndex < 0 ? QGuiApplication::primaryScreen() : QGuiApplication::screens().value(screenIndex);
+}
+
+// Two thirds of the screen in a window, in its middle: large enough to play in, small enough to see around.
+QRect windowGeometry(const QScreen &screen, bool windowed)
+{
+    if (!windowed)
+        return screen.geometry();
+    const QRect area = screen.availableGeometry();
+    const QSize size = area.size() * 2 / 3;
+    return QRect(area.topLeft() + QPoint((area.width() - size.width()) / 2, (area.height() - size.height()) / 2), size);
+}
+
+} // namespace
+
+QSize windowPixels(int screenIndex, bool windowed)
+{
+    const QScreen *screen = screenAt(screenIndex);
+    return screen ? windowGeometry(*screen, windowed).size() * screen->devicePixelRatio() : QSize();
+}
+
 bool enterFullScreen(QQuickWindow &window, int screenIndex, bool windowed, QString &error)
 {
     const QList<QScreen *> screens = QGuiApplication::screens();
-    QScreen *screen = screenIndex < 0 ? QGuiApplication::primaryScreen() : screens.value(screenIndex);
+    QScreen *screen = screenAt(screenIndex);
     if (!screen) {
         error = screenIndex < 0 ? QStringLiteral("no screen to show the window on")
                                 : QStringLiteral("--screen %1: there are %2 screens (0 to %3)")
@@ -67,15 +92,11 @@ bool enterFullScreen(QQuickWindow &window, int screenIndex, bool windowed, QStri
         return false;
     }
     window.setScreen(screen);
+    window.setGeometry(windowGeometry(*screen, windowed));
     if (windowed) {
-        // Two thirds of the screen, in its middle: large enough to play in, small enough to see around.
-        const QRect area = screen->availableGeometry();
-        const QSize size = area.size() * 2 / 3;
-        window.setGeometry(QRect(area.topLeft() + QPoint((area.width() - size.width()) / 2, (area.height() - size.height()) / 2), size));
         window.show();
         return true;
     }
-    window.setGeometry(screen->geometry());
     window.showFullScreen();
     return true;
 }

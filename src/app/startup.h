@@ -3,6 +3,7 @@
 #include <QLoggingCategory>
 
 #include <QList>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
@@ -29,6 +30,9 @@ QQuickWindow *loadWindow(QQmlApplicationEngine &engine);
 // Puts the window on its monitor (-1: the primary one) covering it, then shows it in full-screen state. The
 // geometry is set first because without a window manager (a bare X server) the state alone changes nothing.
 bool enterFullScreen(QQuickWindow &window, int screenIndex, bool windowed, QString &error);
+// The size in pixels the window will have there (none without such a screen): what the splash's picture
+// is decoded at ahead of the window.
+QSize windowPixels(int screenIndex, bool windowed);
 
 // Makes the font families of the pack (fonts/families.json: family name to font file) known under the
 // names the screens use. Returns the families it could not load, or the map itself when the pack has none;

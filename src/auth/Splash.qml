@@ -11,10 +11,8 @@ Rectangle {
         Component.onCompleted: start()
     }
 
-    Image {
-        anchors.fill: parent
-        source: MyApp.asset(logic.picture)
-        fillMode: Image.PreserveAspectCrop
+    Backdrop {
+        path: logic.picture
     }
 
     Column {

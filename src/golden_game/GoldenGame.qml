@@ -19,11 +19,9 @@ Item {
         provider.getDataFromSP();
     }
 
-    Image {
+    Backdrop {
         objectName: "background"
-        anchors.fill: parent
-        source: MyApp.asset("assets/golden_game/demo/BG.png")
-        fillMode: Image.PreserveAspectCrop
+        path: "assets/golden_game/demo/BG.png"
     }
     // 1: the wheel centre, behind the wheel.
     ControlledAnimation {

@@ -19,11 +19,9 @@ Item {
     }
 
     // Layers redrawn only when the window changes size.
-    Image {
+    Backdrop {
         objectName: "background"
-        anchors.fill: parent
-        source: MyApp.asset("assets/green_game/bakcground.png")
-        fillMode: Image.PreserveAspectCrop
+        path: "assets/green_game/bakcground.png"
     }
     // The main area: bands of 2 : 11 : 2, redrawn from the provider at every change.
     Spread {

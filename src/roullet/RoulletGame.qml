@@ -16,11 +16,9 @@ Item {
         provider.getDataFromSP();
     }
 
-    Image {
+    Backdrop {
         objectName: "background"
-        anchors.fill: parent
-        source: MyApp.asset("assets/roullet/bg.png")
-        fillMode: Image.PreserveAspectCrop
+        path: "assets/roullet/bg.png"
     }
 
     // The panels: a top band of 3 parts in columns of 2 : 3 : 2, a bottom band of 2 parts.

@@ -18,11 +18,9 @@ Item {
         provider.getDataFromSP();
     }
 
-    Image {
+    Backdrop {
         objectName: "background"
-        anchors.fill: parent
-        source: MyApp.asset("assets/sorat_game/bg.png")
-        fillMode: Image.PreserveAspectCrop
+        path: "assets/sorat_game/bg.png"
     }
 
     TopBarContaimer {

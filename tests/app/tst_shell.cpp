@@ -352,8 +352,10 @@ private slots:
         QCOMPARE(root.asset(path), QUrl(QStringLiteral("image://prepared/") + path));
         QCOMPARE(root.asset(QStringLiteral("assets/roullet/a title.gif")),
                  QUrl::fromLocalFile(fakes.dir.filePath(QStringLiteral("assets/roullet/a title.gif"))));
-        root.preparePicture(path);
-        root.preparePicture(path);
+        // Decoded ahead at the window's size, which the splash asks for.
+        const QSize size = startup::windowPixels(-1, true);
+        root.preparePicture(path, size);
+        root.preparePicture(path, size);
 
         QQmlApplicationEngine engine;
         QQuickWindow *window = startup::loadWindow(engine);
@@ -368,7 +370,10 @@ private slots:
         QVERIFY(background);
         // Ready as the screen is made, not a frame later.
         QCOMPARE(background->property("status").toInt(), 1);
-        QCOMPARE(background->property("sourceSize").toSize(), file.size());
+        QCOMPARE(background->property("sourceSize").toSize(), size);
+        // Covering the window, its proportions kept.
+        QCOMPARE(QSizeF(background->implicitWidth(), background->implicitHeight()).toSize(),
+                 file.size().scaled(size, Qt::KeepAspectRatioByExpanding));
         QVERIFY(QTest::qWaitForWindowExposed(window));
         const QImage shown = window->grabWindow();
         QCOMPARE(shown.pixelColor(2, shown.height() - 3), file.pixelColor(0, 0));
@@ -383,6 +388,7 @@ private slots:
         PreparedPictures sized(fakes.dir.path());
         sized.prepare(path);
         QCOMPARE(sized.take(path, QSize(32, 18)).size(), QSize(32, 18));
+        QCOMPARE(sized.take(path, QSize(40, 10)).size(), file.size().scaled(40, 10, Qt::KeepAspectRatioByExpanding));
     }
 
     // A picture is decoded once per machine: its decoded copy in the cache folder is shown from then on,
