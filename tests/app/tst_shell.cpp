@@ -279,13 +279,14 @@ private slots:
         // A dialog opens itself once made.
         root.navigator()->addDialog(QStringLiteral("Plain"), QUrl(QStringLiteral("qrc:/qt/qml/Lakvora/app/LakvoraDialog.qml")));
         root.navigator()->openDialog(QStringLiteral("Plain"));
-        QPointer<QObject> dialog;
-        QTRY_VERIFY(dialog = [&]() -> QObject * {
+        const auto openDialog = [&]() -> QObject * {
             for (QObject *child : window->contentItem()->findChildren<QObject *>())
                 if (child->property("opened").toBool())
                     return child;
             return nullptr;
-        }());
+        };
+        QTRY_VERIFY(openDialog());
+        const QPointer<QObject> dialog = openDialog();
 
         const struct {
             const char *screen;

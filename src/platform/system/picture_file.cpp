@@ -91,7 +91,7 @@ bool writePictureFile(const QString &file, const QByteArray &key, const PictureF
     out.write(key);
     out.write(content.extra);
     padTo(aligned(quint64(out.pos())));
-    out.write(reinterpret_cast<const char *>(table.data()), qint64(table.size() * sizeof(Entry)));
+    out.write(reinterpret_cast<const char *>(table.data()), qint64(table.size()) * qint64(sizeof(Entry)));
     for (size_t i = 0; i < table.size(); ++i) {
         padTo(table[i].offset);
         out.write(reinterpret_cast<const char *>(content.pictures[i].constBits()), content.pictures[i].sizeInBytes());
