@@ -4,7 +4,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFileInfo>
 #include <QLibrary>
 #include <QStandardPaths>
 
@@ -17,15 +16,17 @@ bool g_initialised = false;
 using MakeFirestore = StoreBackend *(*)(const StoreSettings &);
 
 // The Firestore client's library, loaded by the first Firestore store of the process and kept for its
-// life: the installed one beside the program, else the build tree's.
+// life: the build tree's for a program of the build tree, else the one installed beside the program. An
+// installed program never looks for code anywhere else.
 MakeFirestore firestoreClient()
 {
     static MakeFirestore make = nullptr;
     if (make)
         return make;
-    QString path = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../" LAKVORA_FIRESTORE_LIBRARY));
-    if (!QFileInfo::exists(path))
-        path = QStringLiteral(LAKVORA_BUILD_FIRESTORE_LIBRARY);
+    const QString programs = QCoreApplication::applicationDirPath();
+    const QString path = programs.startsWith(QStringLiteral(LAKVORA_BUILD_DIR "/"))
+                             ? QStringLiteral(LAKVORA_BUILD_FIRESTORE_LIBRARY)
+                             : QDir(programs).filePath(QStringLiteral("../" LAKVORA_FIRESTORE_LIBRARY));
     QLibrary library(path);
     library.setLoadHints(QLibrary::ResolveAllSymbolsHint);
     make = reinterpret_cast<MakeFirestore>(library.resolve("lakvora_firestore_backend"));
