@@ -209,8 +209,8 @@ std::optional<Cached> fromDisk(const QString &root, const QString &source, doubl
 
 // Frames come from a timer of their own, not from Qt's animation driver: a running animation of the driver
 // makes the window render every frame of the display, whole, even when nothing here has moved. A motion of
-// a state machine gets 60 frames a second; a decorative loop, whose motion is slow, 10, of which only those
-// that change a pixel are drawn.
+// a state machine gets 60 frames a second; a decorative loop, whose motion is slow (a title breathing over
+// three seconds), about 7, of which only those that change a pixel are drawn.
 class AnimationView::Ticker : public QTimer {
 public:
     explicit Ticker(AnimationView *view) : m_view(view)
@@ -221,7 +221,7 @@ public:
     bool running() const { return isActive(); }
     void run(bool smooth)
     {
-        setInterval(smooth ? 16 : 100);
+        setInterval(smooth ? 16 : 150);
         if (isActive())
             return;
         QTimer::start();
