@@ -71,7 +71,7 @@ void GameState::requestChange()
     if (m_changePending)
         return;
     m_changePending = true;
-    time::atTurnEnd(this, [this] {
+    time::noticeAtTurnEnd(this, [this] {
         m_changePending = false;
         emit changed();
     });

@@ -167,6 +167,43 @@ private slots:
         QCOMPARE(counter.calls, 2);
     }
 
+    // A notice asked for while turn-end work runs (the store's answer changing a game) runs once that work is
+    // over, on the same posted event, and not before the rest of it; asked for at any other time, or inside
+    // a timer's callback, it waits for the turn's end as other work does. A notice of a context gone is
+    // skipped.
+    void aNoticeOfTurnEndWorkRunsInTheSameTurn()
+    {
+        PostedCalls counter;
+        std::vector<int> order;
+        auto *gone = new QObject;
+        atTurnEnd(nullptr, [&] {
+            order.push_back(1);
+            noticeAtTurnEnd(nullptr, [&] { order.push_back(3); });
+            noticeAtTurnEnd(gone, [&] { order.push_back(4); });
+            atTurnEnd(nullptr, [&] { order.push_back(5); });
+        });
+        atTurnEnd(nullptr, [&] {
+            order.push_back(2);
+            delete gone;
+        });
+        noticeAtTurnEnd(nullptr, [&] { order.push_back(0); });
+        QVERIFY(order.empty());
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(order, (std::vector<int>{1, 2, 0, 3}));
+        QCOMPARE(counter.calls, 1);
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(order, (std::vector<int>{1, 2, 0, 3, 5}));
+
+        order.clear();
+        ManualScheduler manual;
+        manual.once(1s, [&] {
+            noticeAtTurnEnd(nullptr, [&] { order.push_back(2); });
+            order.push_back(1);
+        });
+        manual.advance(1s);
+        QCOMPARE(order, (std::vector<int>{1, 2}));
+    }
+
     // Work asked for inside a timer's callback runs when the callback returns, with no posted event, on
     // virtual and on real time; work asked for while it runs waits for a posted turn as before.
     void turnEndWorkOfATimerRunsWhenItsCallbackReturns()

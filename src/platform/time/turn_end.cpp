@@ -18,6 +18,9 @@ struct Deferred {
 
 struct TurnQueue {
     std::vector<Deferred> waiting;
+    // Notices asked for while the waiting work runs, for the end of that run.
+    std::vector<Deferred> notices;
+    bool running = false;
     bool posted = false;
     int scopes = 0;
     bool watching = false;
@@ -38,10 +41,20 @@ void runWaiting()
     std::vector<Deferred> due;
     due.swap(queue.waiting);
     queue.posted = false;
-    for (Deferred &item : due) {
-        if (!item.hasContext || item.context)
-            item.work();
-    }
+    const auto run = [](std::vector<Deferred> &items) {
+        for (Deferred &item : items) {
+            if (!item.hasContext || item.context)
+                item.work();
+        }
+    };
+    // A run may nest, through an event loop that waits inside the work.
+    const bool outer = queue.running;
+    queue.running = true;
+    run(due);
+    queue.running = outer;
+    std::vector<Deferred> notices;
+    notices.swap(queue.notices);
+    run(notices);
 }
 
 } // namespace
@@ -53,6 +66,15 @@ void atTurnEnd(QObject *context, std::function<void()> work)
     if (queue.posted || queue.scopes > 0)
         return;
     post();
+}
+
+void noticeAtTurnEnd(QObject *context, std::function<void()> work)
+{
+    if (queue.running) {
+        queue.notices.push_back({context, context != nullptr, std::move(work)});
+        return;
+    }
+    atTurnEnd(context, std::move(work));
 }
 
 TurnScope::TurnScope()

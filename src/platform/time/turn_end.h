@@ -14,6 +14,11 @@ namespace lakvora::time {
 // embedded store's answers are asked for thousands of times a second when time is virtual.
 void atTurnEnd(QObject *context, std::function<void()> work);
 
+// The same for a notice of what work changed: asked for while turn-end work runs (an answer of the embedded
+// store, say), it runs once that work is over, in the same turn, rather than on a turn of its own. So the
+// frame that follows an answer already shows it.
+void noticeAtTurnEnd(QObject *context, std::function<void()> work);
+
 // A turn that its caller drives, such as a timer's callback: work asked for inside it runs when the
 // outermost scope closes, after the callback and without a posted event. A round clock ticks every second.
 class TurnScope {
