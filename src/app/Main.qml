@@ -24,11 +24,39 @@ Window {
 
     // Screens' files loaded ahead, by their URLs.
     property var prepared: ({})
+    // Game screens rehearsed: each made once, hidden, while the splash waits, and gone on the next turn.
+    // Its first opening then finds its types, font sizes and drawn layers ready, and only makes it.
+    Item {
+        id: rehearsals
+        objectName: "rehearsals"
+        visible: false
+        width: window.width
+        height: window.height
+    }
 
     Connections {
         target: MyApp.navigator
-        function onPreparing(url) {
-            window.prepared[url] = Qt.createComponent(url, Component.Asynchronous);
+        function onPreparing(url, rehearse) {
+            const type = Qt.createComponent(url, Component.Asynchronous);
+            window.prepared[url] = type;
+            if (!rehearse)
+                return;
+            // A rehearsed screen starts nothing: no clock, no read, no sound.
+            const rehearsal = () => {
+                if (type.status !== Component.Ready)
+                    return;
+                const screen = type.createObject(rehearsals, {
+                        "width": rehearsals.width,
+                        "height": rehearsals.height,
+                        "rehearsal": true
+                    });
+                if (screen)
+                    screen.destroy();
+            };
+            if (type.status === Component.Loading)
+                type.statusChanged.connect(rehearsal);
+            else
+                rehearsal();
         }
         function onMoved(url, args) {
             let type = window.prepared[url];

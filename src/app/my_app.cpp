@@ -38,6 +38,8 @@ MyApp::MyApp(Services services, QString assetRoot, QString pictureCache, QObject
     Q_ASSERT(!g_root);
     g_root = this;
     m_navigator.setScreens(screenTable());
+    for (const char *game : {"MainPage", "GoldenGame", "RoulletGame", "SoratGame"})
+        m_navigator.addRehearsal(QLatin1String(game));
     animation::AnimationView::setAssetRoot(m_assetRoot);
     m_navigator.addDialog(QStringLiteral("ExitDialog"), QUrl(QStringLiteral("qrc:/qt/qml/Lakvora/auth/ExitDialog.qml")));
     if (!m_services.openExitDialog) {

@@ -29,7 +29,7 @@ void Navigator::prepareScreens()
 {
     for (auto it = m_screens.constBegin(); it != m_screens.constEnd(); ++it) {
         if (it.key() != m_screen)
-            emit preparing(it.value());
+            emit preparing(it.value(), m_rehearsed.contains(it.key()));
     }
 }
 

@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QObject>
 #include <QQmlEngine>
+#include <QSet>
 #include <QUrl>
 #include <QVariantMap>
 
@@ -23,13 +24,16 @@ public:
     void setScreens(QHash<QString, QUrl> screens) { m_screens = std::move(screens); }
     void addScreen(const QString &name, const QUrl &url) { m_screens.insert(name, url); }
     void addDialog(const QString &name, const QUrl &url) { m_dialogs.insert(name, url); }
+    // A screen that the window also makes once, hidden, when its file has loaded ahead. Such a screen has a
+    // `rehearsal` property, and starts nothing while it is set.
+    void addRehearsal(const QString &name) { m_rehearsed.insert(name); }
 
     Q_INVOKABLE void go(const QString &screen, const QVariantMap &arguments = {});
     // Opens a named dialog over the current screen; the next move closes it.
     Q_INVOKABLE void openDialog(const QString &dialog, const QVariantMap &arguments = {});
     QString screen() const { return m_screen; }
-    // Has the window load every other screen's file ahead, while nothing waits on it: a screen's first
-    // opening then only makes it.
+    // Has the window load every other screen's file ahead, while nothing waits on it, and rehearse the
+    // screens named for it: a screen's first opening then only makes it, with its first use already past.
     void prepareScreens();
 
 signals:
@@ -39,12 +43,13 @@ signals:
     void moved(const QUrl &url, const QVariantMap &arguments);
     // The window makes the dialog on this and opens it.
     void dialogRequested(const QUrl &url, const QVariantMap &arguments);
-    // The window loads the file on this, in the background.
-    void preparing(const QUrl &url);
+    // The window loads the file on this, in the background, and then makes and drops a rehearsal of it.
+    void preparing(const QUrl &url, bool rehearse);
 
 private:
     QHash<QString, QUrl> m_screens;
     QHash<QString, QUrl> m_dialogs;
+    QSet<QString> m_rehearsed;
     QString m_screen;
 };
 

@@ -14,7 +14,12 @@ Item {
     readonly property real h: height
     readonly property GoldenProvider provider: GoldenProvider
 
+    // Made once hidden ahead of its first opening (the window's rehearsal): then it starts nothing.
+    property bool rehearsal: false
+
     Component.onCompleted: {
+        if (rehearsal)
+            return;
         provider.startTimer();
         provider.getDataFromSP();
     }

@@ -12,7 +12,12 @@ Item {
     readonly property GameProvider provider: GameProvider
     readonly property real band: h / 15
 
+    // Made once hidden ahead of its first opening (the window's rehearsal): then it starts nothing.
+    property bool rehearsal: false
+
     Component.onCompleted: {
+        if (rehearsal)
+            return;
         provider.startTimer();
         provider.getDataFromSP();
         provider.generateListX();
@@ -139,10 +144,10 @@ Item {
                     font.pixelSize: 0.0145 * screen.w
                 }
             }
-            // Nothing takes the strip's place before the first read.
+            // Nothing takes the strip's place before the first read; a rehearsal makes it all the same.
             Loader {
                 objectName: "historySlot"
-                active: screen.provider.recentResults.length > 0
+                active: screen.rehearsal || screen.provider.recentResults.length > 0
                 sourceComponent: LastTenData {
                     w: screen.w // qmllint disable unqualified
                     h: screen.h // qmllint disable unqualified

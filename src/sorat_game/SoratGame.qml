@@ -13,7 +13,12 @@ Item {
     readonly property SoratProvider provider: SoratProvider
     readonly property real rest: h - 0.07 * h
 
+    // Made once hidden ahead of its first opening (the window's rehearsal): then it starts nothing.
+    property bool rehearsal: false
+
     Component.onCompleted: {
+        if (rehearsal)
+            return;
         provider.startTimer();
         provider.getDataFromSP();
     }

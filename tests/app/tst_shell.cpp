@@ -304,12 +304,20 @@ private slots:
         // A move closes it, and closed it goes.
         QTRY_VERIFY(!dialog);
 
-        // The other screens' files load ahead; a move then makes the screen from the loaded file.
+        // The other screens' files load ahead, the games' rehearsed; a move then makes the screen from the
+        // loaded file.
         QSignalSpy preparing(root.navigator(), &Navigator::preparing);
         root.navigator()->prepareScreens();
         QCOMPARE(preparing.size(), 7);
-        for (const QList<QVariant> &signal : preparing)
+        QStringList rehearsed;
+        for (const QList<QVariant> &signal : preparing) {
             QVERIFY(signal.at(0).toUrl() != QUrl::fromLocalFile(file.fileName()));
+            if (signal.at(1).toBool())
+                rehearsed.append(QFileInfo(signal.at(0).toUrl().path()).baseName());
+        }
+        rehearsed.sort();
+        QCOMPARE(rehearsed, (QStringList{QStringLiteral("GoldenGame"), QStringLiteral("MainPage"), QStringLiteral("RoulletGame"),
+                                         QStringLiteral("SoratGame")}));
         root.navigator()->go(QStringLiteral("Splash"));
         QCOMPARE(depth(stack), 1);
         QCOMPARE(root.navigator()->screen(), QStringLiteral("Splash"));

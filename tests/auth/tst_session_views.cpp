@@ -4,6 +4,9 @@
 
 #include "app/startup.h"
 #include "golden_game/golden_provider.h"
+#include "green_game/provider/game_provider.h"
+#include "roullet/rollet_provider.h"
+#include "sorat_game/sorat_provider.h"
 #include "support/qml.h"
 #include "support/screen_window.h"
 
@@ -71,6 +74,41 @@ private slots:
         QCOMPARE(w.item("progressFill")->width(), 0.5 * inner);
         rig.fakes.scheduler.advance(3s);
         QTRY_COMPARE(rig.moves, (QStringList{QStringLiteral("Splash"), QStringLiteral("LoginPage")}));
+    }
+
+    // While the splash waits, the window rehearses the four game screens: each is made once, hidden, and gone
+    // on the next turn, without starting its clock, reading or writing the store, preparing a cue or moving
+    // the screen. A game opened afterwards starts as ever.
+    void theGameScreensAreRehearsedWhileTheSplashWaits()
+    {
+        SessionRig rig(QStringLiteral(LAKVORA_ASSET_ROOT));
+        rig.fakes.preferences.write(prefs::usernameKey, QStringLiteral("ana"));
+        ScreenWindow w(QSize(1366, 768));
+        rig.root->start();
+        QQuickItem *rehearsals = w.item("rehearsals");
+        QVERIFY(rehearsals && !rehearsals->isVisible());
+        const int commits = rig.fakes.backend->commits;
+        rig.root->navigator()->prepareScreens();
+        // Each screen looks its game up when it is made.
+        QTRY_COMPARE(rig.root->games().created().size(), 4);
+        QTRY_VERIFY(rehearsals->childItems().isEmpty());
+        settle();
+        QVERIFY(!rig.root->games().existing<GameProvider>()->running());
+        QVERIFY(!rig.root->games().existing<SoratProvider>()->running());
+        QVERIFY(!rig.root->games().existing<GoldenProvider>()->running());
+        QVERIFY(!rig.root->games().existing<RoulletProvider>()->running());
+        QCOMPARE(rig.fetches, 0);
+        QCOMPARE(rig.fakes.backend->commits, commits);
+        QCOMPARE(rig.fakes.cues.created, 0);
+        QCOMPARE(rig.moves, QStringList{QStringLiteral("Splash")});
+        QCOMPARE(w.item("stack")->childItems().size(), 1);
+
+        rig.root->navigator()->go(QStringLiteral("MainPage"));
+        auto *green = rig.root->games().existing<GameProvider>();
+        QVERIFY(green->running());
+        QVERIFY(rig.fakes.cues.created > 0);
+        QTRY_VERIFY(w.item("historySlot")->property("item").value<QObject *>());
+        QVERIFY(rig.fetches > 0);
     }
 
     // The picture is fitted with bars at other shapes than 16:9; the plate, the name and every tap area lie
