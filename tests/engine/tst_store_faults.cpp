@@ -189,6 +189,14 @@ private slots:
         const QString path = dir.filePath(QStringLiteral("store.sqlite3"));
         QRandomGenerator delays(17);
         const QDateTime morning(QDate(2026, 12, 17), QTime(9, 0));
+        // The day's count is there before the first run: an opening that finds none creates it with 1 before
+        // its first draw, as the rules have it, so a run killed in between would leave it one ahead of the
+        // records for every later run of the day.
+        {
+            store::DocumentStore store(store::LocalBackend::open(path));
+            await(store.set(player::dayDocument(QStringLiteral("ana"), QStringLiteral("2026-12-17")),
+                            {{player::day::count, 0}, {player::day::createdOn, morning}, {player::day::updatedOn, morning}}));
+        }
         for (int run = 0; run < 24; ++run) {
             QProcess child;
             QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
